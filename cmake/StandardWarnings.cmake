@@ -1,0 +1,15 @@
+# Warnings for our own targets only: link `standard_warnings` to them.
+option(FERNWRIGHT_WERROR "Treat compiler warnings as errors" OFF)
+
+add_library(standard_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(standard_warnings INTERFACE /W4)
+  if(FERNWRIGHT_WERROR)
+    target_compile_options(standard_warnings INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(standard_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+  if(FERNWRIGHT_WERROR)
+    target_compile_options(standard_warnings INTERFACE -Werror)
+  endif()
+endif()

@@ -1,0 +1,193 @@
+#include "block.h"
+
+#include <type_traits>
+
+namespace fernwright {
+
+namespace {
+
+constexpr std::string_view k_include_head = "target_include_directories(${project_elf} PRIVATE ";
+constexpr std::string_view k_glob_head = "file(GLOB dir_sources ";
+constexpr std::array<std::string_view, 3> k_suffixes = {"/*.c", "/*.cpp", "/*.S"};
+constexpr std::array<std::string_view, 5> k_fixed_lines = {
+    "if(dir_sources)",
+    "    foreach(src ${dir_sources})",
+    "        target_sources(${project_elf} PRIVATE ${src})",
+    "    endforeach()",
+    "endif()",
+};
+
+template <class Char>
+void append_ascii(Text<Char>& out, std::string_view ascii) {
+  out.append(ascii.begin(), ascii.end());
+}
+
+template <class Char>
+bool is_separator(Char c, PathStyle style) {
+  return c == Char('/') || (style == PathStyle::windows && c == Char('\\'));
+}
+
+// Characters that CMake reads specially in a bare argument (white space,
+// quotes, escapes, variable references, comments, parentheses, control
+// characters) or in a glob pattern ('[', '*', '?'). A ';' is not among them:
+// no quoting carries it through a CMake list.
+template <class Char>
+bool is_special(Char c) {
+  // Bytes of multibyte characters are negative as a signed char.
+  auto code = static_cast<std::make_unsigned_t<Char>>(c);
+  if (code < 0x20 || code == 0x7f) {
+    return true;
+  }
+  switch (c) {
+    case Char(' '):
+    case Char('('):
+    case Char(')'):
+    case Char('#'):
+    case Char('"'):
+    case Char('\\'):
+    case Char('$'):
+    case Char('['):
+    case Char('*'):
+    case Char('?'):
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Appends `c` as it must stand inside a quoted CMake argument.
+template <class Char>
+void append_quoted_char(Text<Char>& out, Char c) {
+  switch (c) {
+    case Char('"'):
+    case Char('\\'):
+    case Char('$'):
+      out += Char('\\');
+      out += c;
+      break;
+    case Char('\n'):
+      append_ascii(out, "\\n");
+      break;
+    case Char('\r'):
+      append_ascii(out, "\\r");
+      break;
+    case Char('\t'):
+      append_ascii(out, "\\t");
+      break;
+    default:
+      out += c;
+  }
+}
+
+template <class Char>
+void append_include_line(Text<Char>& out, TextView<Char> emitted, bool plain) {
+  append_ascii(out, k_include_head);
+  if (plain) {
+    out += emitted;
+  } else {
+    out += Char('"');
+    for (Char c : emitted) {
+      append_quoted_char(out, c);
+    }
+    out += Char('"');
+  }
+  out += Char(')');
+}
+
+template <class Char>
+void append_glob_line(Text<Char>& out, TextView<Char> emitted, bool plain) {
+  append_ascii(out, k_glob_head);
+  for (std::string_view suffix : k_suffixes) {
+    out += Char('"');
+    if (plain) {
+      out += emitted;
+    } else {
+      for (Char c : emitted) {
+        if (c == Char('[') || c == Char('*') || c == Char('?')) {
+          out += Char('[');
+          out += c;
+          out += Char(']');
+        } else {
+          append_quoted_char(out, c);
+        }
+      }
+    }
+    append_ascii(out, suffix);
+    append_ascii(out, "\"  ");
+  }
+  out += Char(')');
+}
+
+}  // namespace
+
+template <class Char>
+std::size_t emitted_path_offset(TextView<Char> start_path, PathStyle style) {
+  std::size_t end = start_path.size();
+  while (end > 0 && !is_separator(start_path[end - 1], style)) {
+    --end;
+  }
+  // A path that ends in a separator is a root: its last name is empty.
+  return end == start_path.size() ? 0 : end;
+}
+
+template <class Char>
+Text<Char> emitted_path(TextView<Char> directory_path, std::size_t offset, PathStyle style) {
+  Text<Char> emitted(directory_path.substr(offset));
+  if (style == PathStyle::windows) {
+    for (Char& c : emitted) {
+      if (c == Char('\\')) {
+        c = Char('/');
+      }
+    }
+  }
+  return emitted;
+}
+
+template <class Char>
+bool is_plain_path(TextView<Char> emitted) {
+  for (Char c : emitted) {
+    if (is_special(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class Char>
+Block<Char> directory_block(TextView<Char> emitted) {
+  bool plain = is_plain_path(emitted);
+  Block<Char> block;
+  append_include_line(block[0], emitted, plain);
+  append_glob_line(block[1], emitted, plain);
+  for (std::size_t i = 0; i < k_fixed_lines.size(); ++i) {
+    append_ascii(block[i + 2], k_fixed_lines[i]);
+  }
+  return block;
+}
+
+template <class Char>
+void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_end) {
+  bool plain = is_plain_path(emitted);
+  append_include_line(out, emitted, plain);
+  out += line_end;
+  append_glob_line(out, emitted, plain);
+  out += line_end;
+  for (std::string_view line : k_fixed_lines) {
+    append_ascii(out, line);
+    out += line_end;
+  }
+}
+
+#define FERNWRIGHT_INSTANTIATE(Char)                                                           \
+  template std::size_t emitted_path_offset<Char>(TextView<Char>, PathStyle);                  \
+  template Text<Char> emitted_path<Char>(TextView<Char>, std::size_t, PathStyle);             \
+  template bool is_plain_path<Char>(TextView<Char>);                                          \
+  template Block<Char> directory_block<Char>(TextView<Char>);                                 \
+  template void append_block<Char>(Text<Char>&, TextView<Char>, TextView<Char>);
+
+FERNWRIGHT_INSTANTIATE(char)
+FERNWRIGHT_INSTANTIATE(wchar_t)
+
+#undef FERNWRIGHT_INSTANTIATE
+
+}  // namespace fernwright

@@ -1,0 +1,64 @@
+#pragma once
+
+// The text written for one directory: its emitted path and the seven lines of
+// CMake commands around it. Pure: strings in, strings out, for either kind of
+// character (char on POSIX, wchar_t on Windows).
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fernwright {
+
+// How a directory path is split into names. Under `windows` every backslash
+// (and slash) is a separator; under `posix` only the slash is, and a
+// backslash is an ordinary character of a name.
+enum class PathStyle { posix, windows };
+
+template <class Char>
+using Text = std::basic_string<Char>;
+template <class Char>
+using TextView = std::basic_string_view<Char>;
+
+constexpr std::size_t k_block_lines = 7;
+
+template <class Char>
+using Block = std::array<Text<Char>, k_block_lines>;
+
+// Where, in every directory path of a walk from `start_path`, the emitted path
+// begins: at the first character of the start path's last name, so that each
+// emitted path is that name followed by the directory's path below the start.
+// 0 when the start path is the root of a file system ("/", "C:\"), whose last
+// name is empty: then the whole absolute path is kept.
+template <class Char>
+std::size_t emitted_path_offset(TextView<Char> start_path, PathStyle style);
+
+// The emitted path of `directory_path`, a path of the walk that begins with
+// the start path: its text from `offset` on (see emitted_path_offset), with
+// every backslash turned into "/" under PathStyle::windows. Under
+// PathStyle::posix the text is kept as it is, backslashes included.
+template <class Char>
+Text<Char> emitted_path(TextView<Char> directory_path, std::size_t offset, PathStyle style);
+
+// Whether CMake reads `emitted` exactly as written, both as a bare argument
+// and as the directory part of a quoted glob pattern. If not, the block
+// quotes and escapes it; a plain path is written as it stands.
+template <class Char>
+bool is_plain_path(TextView<Char> emitted);
+
+// The seven lines (without terminators) that add the directory `emitted` to
+// the include directories of ${project_elf} and its .c, .cpp and .S files to
+// its sources. A path that is not plain is written as one quoted argument
+// with CMake's escapes, and its glob metacharacters are bracketed, so that
+// CMake sees exactly that directory and no line break enters a line. Lines 3
+// to 7 never depend on `emitted`.
+template <class Char>
+Block<Char> directory_block(TextView<Char> emitted);
+
+// Appends the same seven lines to `out`, each followed by `line_end`: the
+// form the writer uses, which reuses its buffer.
+template <class Char>
+void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_end);
+
+}  // namespace fernwright

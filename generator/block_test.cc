@@ -1,0 +1,144 @@
+#include "block.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fernwright {
+namespace {
+
+std::wstring widen(std::string_view ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+struct EmittedCase {
+  const char* start;
+  const char* directory;
+  PathStyle style;
+  const char* emitted;
+};
+
+TEST(EmittedPath, CutsAtTheStartsOwnName) {
+  const std::vector<EmittedCase> cases = {
+      {"/work/proj", "/work/proj", PathStyle::posix, "proj"},
+      {"/work/proj", "/work/proj/drivers/uart", PathStyle::posix, "proj/drivers/uart"},
+      {"C:\\work\\proj", "C:\\work\\proj\\drivers", PathStyle::windows, "proj/drivers"},
+      // The name also stands earlier in the path; the cut stays at the start's own name.
+      {"/src/app/src", "/src/app/src", PathStyle::posix, "src"},
+      {"/src/app/src", "/src/app/src/lib", PathStyle::posix, "src/lib"},
+      {"/myproj/proj", "/myproj/proj", PathStyle::posix, "proj"},
+      {"/home/dev/projects/proj", "/home/dev/projects/proj/x", PathStyle::posix, "proj/x"},
+      {"/home/alice/a", "/home/alice/a/a", PathStyle::posix, "a/a"},
+      {"C:\\src\\app\\src", "C:\\src\\app\\src\\src", PathStyle::windows, "src/src"},
+      // At a root the whole absolute path stays.
+      {"/", "/", PathStyle::posix, "/"},
+      {"/", "/tools", PathStyle::posix, "/tools"},
+      {"C:\\", "C:\\", PathStyle::windows, "C:/"},
+      {"C:\\", "C:\\tools\\bin", PathStyle::windows, "C:/tools/bin"},
+      // A backslash is a separator on Windows only; on POSIX it is part of a name.
+      {"/work/proj", "/work/proj/a\\b", PathStyle::posix, "proj/a\\b"},
+      {"/work/pr\\oj", "/work/pr\\oj/x", PathStyle::posix, "pr\\oj/x"},
+      {"/work/proj", "/work/proj/lib/math ops", PathStyle::posix, "proj/lib/math ops"},
+  };
+  for (const EmittedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " | " + c.directory);
+    std::size_t offset = emitted_path_offset<char>(c.start, c.style);
+    EXPECT_EQ(emitted_path<char>(c.directory, offset, c.style), c.emitted);
+    // The Windows build runs the same code on wide strings.
+    std::wstring start = widen(c.start);
+    std::size_t wide_offset = emitted_path_offset<wchar_t>(start, c.style);
+    EXPECT_EQ(emitted_path<wchar_t>(widen(c.directory), wide_offset, c.style), widen(c.emitted));
+  }
+}
+
+const char* const k_fixed[] = {
+    "if(dir_sources)",
+    "    foreach(src ${dir_sources})",
+    "        target_sources(${project_elf} PRIVATE ${src})",
+    "    endforeach()",
+    "endif()",
+};
+
+struct BlockCase {
+  std::string emitted;
+  std::string include_argument;  // what line 1 writes for the path
+  std::string pattern_directory;  // what line 2 writes before each suffix
+};
+
+TEST(DirectoryBlock, ThePlainExampleByteForByte) {
+  Block<char> block = directory_block<char>("proj/drivers");
+  const Block<char> expected = {
+      "target_include_directories(${project_elf} PRIVATE proj/drivers)",
+      "file(GLOB dir_sources \"proj/drivers/*.c\"  \"proj/drivers/*.cpp\"  \"proj/drivers/*.S\"  )",
+      "if(dir_sources)",
+      "    foreach(src ${dir_sources})",
+      "        target_sources(${project_elf} PRIVATE ${src})",
+      "    endforeach()",
+      "endif()",
+  };
+  EXPECT_EQ(block, expected);
+}
+
+TEST(DirectoryBlock, QuotesAndEscapesWhatCMakeWouldRead) {
+  const std::vector<BlockCase> cases = {
+      // Plain paths stand as they are.
+      {"/", "/", "/"},
+      {"C:/", "C:/", "C:/"},
+      {"proj/\xd0\x96\xd1\x83\xd0\xba", "proj/\xd0\x96\xd1\x83\xd0\xba",
+       "proj/\xd0\x96\xd1\x83\xd0\xba"},
+      {"proj/a;b", "proj/a;b", "proj/a;b"},
+      {"proj/x]y@z", "proj/x]y@z", "proj/x]y@z"},
+      // Anything else is one quoted argument, with glob characters bracketed.
+      {"proj/lib/math ops", "\"proj/lib/math ops\"", "proj/lib/math ops"},
+      {"proj/${VAR}", "\"proj/\\${VAR}\"", "proj/\\${VAR}"},
+      {"proj/p(a)r#t", "\"proj/p(a)r#t\"", "proj/p(a)r#t"},
+      {"proj/q\"t", "\"proj/q\\\"t\"", "proj/q\\\"t"},
+      {"proj/a\\b", "\"proj/a\\\\b\"", "proj/a\\\\b"},
+      {"proj/[x]", "\"proj/[x]\"", "proj/[[]x]"},
+      {"proj/st*r?", "\"proj/st*r?\"", "proj/st[*]r[?]"},
+      {"proj/n\nl\tt\rr", "\"proj/n\\nl\\tt\\rr\"", "proj/n\\nl\\tt\\rr"},
+      {"proj/x)\nmessage(FATAL_ERROR y)\n#", "\"proj/x)\\nmessage(FATAL_ERROR y)\\n#\"",
+       "proj/x)\\nmessage(FATAL_ERROR y)\\n#"},
+      {"proj/c\x01t", "\"proj/c\x01t\"", "proj/c\x01t"},
+      {"[[a]]", "\"[[a]]\"", "[[][[]a]]"},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.emitted);
+    Block<char> block = directory_block<char>(c.emitted);
+    EXPECT_EQ(block[0], "target_include_directories(${project_elf} PRIVATE " +
+                            c.include_argument + ")");
+    const std::string& d = c.pattern_directory;
+    EXPECT_EQ(block[1], "file(GLOB dir_sources \"" + d + "/*.c\"  \"" + d + "/*.cpp\"  \"" + d +
+                            "/*.S\"  )");
+    for (std::size_t i = 2; i < k_block_lines; ++i) {
+      EXPECT_EQ(block[i], k_fixed[i - 2]);
+    }
+    for (const std::string& line : block) {
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    }
+  }
+}
+
+TEST(DirectoryBlock, AppendedFormMatchesTheLines) {
+  for (std::string emitted : {"proj/drivers", "proj/sp ace/[x]", "/"}) {
+    SCOPED_TRACE(emitted);
+    Block<char> block = directory_block<char>(emitted);
+    for (std::string line_end : {"\n", "\r\n"}) {
+      std::string expected = "earlier";
+      for (const std::string& line : block) {
+        expected += line + line_end;
+      }
+      std::string out = "earlier";
+      append_block<char>(out, emitted, line_end);
+      EXPECT_EQ(out, expected);
+
+      std::wstring wide_out = L"earlier";
+      append_block<wchar_t>(wide_out, widen(emitted), widen(line_end));
+      EXPECT_EQ(wide_out, widen(expected));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fernwright

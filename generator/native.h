@@ -1,0 +1,35 @@
+#pragma once
+
+// The platform's own text: what names, paths and the output are made of
+// before they are encoded.
+
+#include <string>
+#include <string_view>
+
+#include "block.h"
+
+namespace fernwright {
+
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#define FERNWRIGHT_TEXT(s) L##s
+constexpr PathStyle k_native_path_style = PathStyle::windows;
+#else
+using NativeChar = char;
+#define FERNWRIGHT_TEXT(s) s
+constexpr PathStyle k_native_path_style = PathStyle::posix;
+#endif
+
+using NativeString = std::basic_string<NativeChar>;
+using NativeStringView = std::basic_string_view<NativeChar>;
+
+constexpr NativeStringView k_output_name = FERNWRIGHT_TEXT("fernwright.txt");
+
+// The file is binary-clean: the line end is written as these characters.
+#ifdef _WIN32
+constexpr NativeStringView k_line_end = L"\r\n";
+#else
+constexpr NativeStringView k_line_end = "\n";
+#endif
+
+}  // namespace fernwright

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "error.h"
+#include "native.h"
+
+namespace fernwright {
+
+// The output file, held open for appending from before the walk until after
+// it, and written through one large buffer.
+class OutputFile {
+ public:
+  // Writes go out in pieces of at least this size, the last one excepted.
+  static constexpr std::size_t k_write_size = 64 * 1024;
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Closes a file left open by a failed run, dropping what is unwritten:
+  // callers flush complete blocks before they give up.
+  ~OutputFile();
+
+  // Replaces `name` in the current directory. If it is a regular file,
+  // following links, it is deleted (a link is deleted, never its target).
+  // Then the name is created empty and opened for appending, without
+  // following a link: it fails if the name is still a link, is a directory or
+  // is anything but a regular file, and then nothing is written anywhere.
+  bool open_replacing(NativeStringView name, Error& error);
+
+  // Encoded bytes waiting to be written: append whole blocks to it.
+  std::string& buffer() { return buffer_; }
+
+  // Writes the buffer once it holds k_write_size bytes or more.
+  bool flush_if_full(Error& error) { return buffer_.size() < k_write_size || flush(error); }
+
+  // Writes everything in the buffer. A short or failed write is a failure.
+  bool flush(Error& error);
+
+  // Flushes and closes; a failure of either fails.
+  bool close(Error& error);
+
+ private:
+  bool write_error(Error& error, const char* what, unsigned long code);
+
+  std::string buffer_;
+  std::intptr_t handle_ = -1;
+  NativeString name_;
+};
+
+}  // namespace fernwright
