@@ -39,6 +39,10 @@ bool OutputFile::open_replacing(NativeStringView name, Error& error) {
                          "it is a symbolic link, which is not followed");
       return false;
     }
+    if (code == ENXIO) {  // a FIFO without a reader, or a socket
+      error = name_error("cannot open", display_native(name_), "it is not a regular file");
+      return false;
+    }
     return write_error(error, "cannot open", code);
   }
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -1,0 +1,426 @@
+// The real binary on real trees: walk order, links, permissions, the output
+// file's replacement, encoding and write failures.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fernwright::testing {
+namespace {
+
+constexpr const char* k_output = "fernwright.txt";
+
+// Builds a tree from paths relative to `top`; a trailing '/' makes a
+// directory, anything else an empty file.
+void make_tree(const std::string& top, const std::vector<std::string>& entries) {
+  make_directories(top);
+  for (const std::string& entry : entries) {
+    if (entry.back() == '/') {
+      make_directories(top + "/" + entry.substr(0, entry.size() - 1));
+    } else {
+      write_file(top + "/" + entry, "");
+    }
+  }
+}
+
+std::string output_of(const std::string& top) {
+  return read_file(top + "/" + k_output).value_or("<no file>");
+}
+
+// Where a test needs a user whom permissions stop.
+#define SKIP_UNLESS_SWITCHED(result)                                                  \
+  if ((result).could_not_switch_user) {                                               \
+    GTEST_SKIP() << "cannot run as an unprivileged user here, so root reads the tree"; \
+  }
+
+TEST(Walk, VisitsEveryDirectoryInPreOrderAndListingOrder) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/c/", "b/", ".git/objects/ab/", "a/main.c", "b/x.S", "deep/er/est/"});
+  RunResult result = run_tool(top);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  std::vector<std::string> order = listed_tree(top);
+  ASSERT_EQ(order.size(), 10u);
+  EXPECT_EQ(output_of(top), blocks_for(order));
+}
+
+TEST(Run, StartWithoutSubdirectoriesGivesExactlyOneBlock) {
+  TempDir temp;
+  std::string top = temp / "solo";
+  make_tree(top, {"main.c", "start.S"});
+  RunResult result = run_tool(top);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output_of(top),
+            "target_include_directories(${project_elf} PRIVATE solo)\n"
+            "file(GLOB dir_sources \"solo/*.c\"  \"solo/*.cpp\"  \"solo/*.S\"  )\n"
+            "if(dir_sources)\n"
+            "    foreach(src ${dir_sources})\n"
+            "        target_sources(${project_elf} PRIVATE ${src})\n"
+            "    endforeach()\n"
+            "endif()\n");
+}
+
+TEST(Run, ArgumentsAreIgnoredAndEachRunReplacesTheFile) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/", "b/c/"});
+  std::string expected = blocks_for(listed_tree(top));
+  ASSERT_EQ(run_tool(top).status, 0);
+  EXPECT_EQ(output_of(top), expected);
+  RunOptions with_arguments;
+  with_arguments.arguments = {"--help", "-o", "other.txt", "a b"};
+  RunResult again = run_tool(top, with_arguments);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out + again.err, "");
+  EXPECT_EQ(output_of(top), expected);
+  EXPECT_FALSE(read_file(top + "/other.txt").has_value());
+}
+
+TEST(Walk, NeverEntersLinks) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"real/inner/", "real/f.c"});
+  make_tree(temp / "outside", {"hidden/"});
+  ASSERT_EQ(symlink("real", (top + "/link_dir").c_str()), 0);
+  ASSERT_EQ(symlink("real/f.c", (top + "/link_file").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (top + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (top + "/loop").c_str()), 0);
+  ASSERT_EQ(symlink("..", (top + "/real/up").c_str()), 0);
+  ASSERT_EQ(symlink((temp / "outside").c_str(), (top + "/out").c_str()), 0);
+  RunResult result = run_tool(top);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  std::vector<std::string> expected = {"proj", "proj/real", "proj/real/inner"};
+  std::vector<std::string> order = listed_tree(top);
+  ASSERT_EQ(std::multiset<std::string>(order.begin(), order.end()),
+            std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_EQ(output_of(top), blocks_for(order));
+}
+
+TEST(Walk, ManySubdirectoriesSpanSeveralListingReads) {
+  TempDir temp;
+  std::string top = temp / "wide";
+  std::vector<std::string> entries;
+  // Some 200 KiB of directory entries: several reads of the listing buffer.
+  for (int i = 0; i < 3000; ++i) {
+    entries.push_back("directory_with_a_rather_long_name_number_" + std::to_string(i) + "/");
+  }
+  entries.push_back("some_file.c");
+  make_tree(top, entries);
+  RunResult result = run_tool(top);
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::string> order = listed_tree(top);
+  ASSERT_EQ(order.size(), 3001u);
+  EXPECT_EQ(output_of(top), blocks_for(order));
+}
+
+// A chain deeper than PATH_MAX allows as one path, under a descriptor limit
+// far below its depth.
+TEST(Walk, DeepChainPastPathMaxUnderLowDescriptorLimit) {
+  TempDir temp;
+  std::string top = temp / "chain";
+  make_directories(top);
+  constexpr int k_depth = 1500;
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < k_depth; ++i) {
+    ASSERT_EQ(mkdirat(fd, "dddd", 0755), 0);
+    int next = openat(fd, "dddd", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0);
+  }
+  close(fd);
+  std::vector<std::string> expected = {"chain"};
+  for (int i = 0; i < k_depth; ++i) {
+    expected.push_back(expected.back() + "/dddd");
+  }
+  ASSERT_GT(expected.back().size(), 4096u);
+  RunOptions options;
+  options.max_open_files = 32;
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(output_of(top), blocks_for(expected));
+}
+
+// Every other level holds siblings besides the deep one, so the open
+// ancestors outnumber the descriptors and the walk must close and reopen
+// them; the levels with one subdirectory between them close theirs early, so
+// that some ancestors are reopened through ".." and others name by name.
+TEST(Walk, BranchingDepthBeyondTheDescriptorLimit) {
+  TempDir temp;
+  std::string top = temp / "comb";
+  std::string level = top;
+  for (int i = 0; i < 120; ++i) {
+    make_tree(level, {"a/", "z/x/", "m/m/", "f.c"});
+    level += "/m/m";
+  }
+  std::vector<std::string> order = listed_tree(top);
+  ASSERT_EQ(order.size(), 1u + 120 * 5);
+  RunOptions options;
+  options.max_open_files = 20;
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(output_of(top), blocks_for(order));
+}
+
+struct PermissionCase {
+  const char* name;
+  mode_t mode;
+  bool listed;          // gets a block of its own
+  bool children_walked;  // its subdirectory gets one
+};
+
+TEST(Walk, DirectoriesThatCannotBeListedAreSkippedSilently) {
+  const PermissionCase cases[] = {
+      {"no_access", 0000, false, false},
+      {"search_only", 0311, false, false},
+      {"read_only", 0444, true, false},  // listed, but nothing in it can be opened
+  };
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"open/x/"});
+  for (const PermissionCase& c : cases) {
+    make_tree(top + "/" + c.name, {"kid/"});
+  }
+  give_tree(top, k_nobody, k_nogroup);
+  std::vector<std::string> expected;
+  for (const std::string& path : listed_tree(top)) {
+    bool keep = true;
+    for (const PermissionCase& c : cases) {
+      std::string self = "proj/" + std::string(c.name);
+      keep = keep && (path != self || c.listed) && (path != self + "/kid" || c.children_walked);
+    }
+    if (keep) {
+      expected.push_back(path);
+    }
+  }
+  for (const PermissionCase& c : cases) {
+    ASSERT_EQ(chmod((top + "/" + c.name).c_str(), c.mode), 0);
+  }
+  RunOptions options;
+  options.unprivileged = true;
+  RunResult result = run_tool(top, options, temp.path());
+  SKIP_UNLESS_SWITCHED(result);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(output_of(top), blocks_for(expected));
+}
+
+TEST(Walk, UnlistableStartLeavesAnEmptyFile) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/"});
+  give_tree(top, k_nobody, k_nogroup);
+  ASSERT_EQ(chmod(top.c_str(), 0333), 0);
+  RunOptions options;
+  options.unprivileged = true;
+  RunResult result = run_tool(top, options, temp.path());
+  SKIP_UNLESS_SWITCHED(result);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+  EXPECT_EQ(output_of(top), "");
+}
+
+TEST(Output, ALinkToAFileIsReplacedAndItsTargetKept) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/"});
+  write_file(temp / "target.txt", "precious\n");
+  ASSERT_EQ(symlink((temp / "target.txt").c_str(), (top + "/" + k_output).c_str()), 0);
+  RunResult result = run_tool(top);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(temp / "target.txt"), "precious\n");
+  struct stat status;
+  ASSERT_EQ(lstat((top + "/" + k_output).c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(output_of(top), blocks_for(listed_tree(top)));
+}
+
+// Names that make the run fail before anything is written anywhere.
+TEST(Output, NamesThatAreNoRegularFileFailTheRun) {
+  struct Case {
+    const char* label;
+    const char* reason;  // in the message
+  };
+  const Case cases[] = {
+      {"directory", "Is a directory"},
+      {"dangling link", "symbolic link"},
+      {"link to a directory", "symbolic link"},
+      {"link loop", "symbolic link"},
+      {"fifo", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir temp;
+    std::string top = temp / "proj";
+    make_tree(top, {"a/"});
+    make_directories(temp / "elsewhere");
+    std::string name = top + "/" + k_output;
+    std::string label = c.label;
+    if (label == "directory") {
+      make_directories(name);
+    } else if (label == "dangling link") {
+      ASSERT_EQ(symlink((temp / "elsewhere/planted").c_str(), name.c_str()), 0);
+    } else if (label == "link to a directory") {
+      ASSERT_EQ(symlink((temp / "elsewhere").c_str(), name.c_str()), 0);
+    } else if (label == "link loop") {
+      ASSERT_EQ(symlink(k_output, name.c_str()), 0);
+    } else {
+      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    }
+    RunResult result = run_tool(top);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("fernwright: error: cannot open 'fernwright.txt': ", 0), 0u)
+        << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_FALSE(read_file(temp / "elsewhere/planted").has_value());
+    EXPECT_FALSE(read_file(temp / "elsewhere/fernwright.txt").has_value());
+  }
+}
+
+TEST(Output, AnOldFileThatCannotBeDeletedStaysAsItWas) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/"});
+  write_file(top + "/" + k_output, "old output\n");
+  give_tree(top, k_nobody, k_nogroup);
+  ASSERT_EQ(chmod(top.c_str(), 0555), 0);
+  RunOptions options;
+  options.unprivileged = true;
+  RunResult result = run_tool(top, options, temp.path());
+  SKIP_UNLESS_SWITCHED(result);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fernwright: error: cannot delete 'fernwright.txt': Permission denied\n");
+  EXPECT_EQ(output_of(top), "old output\n");
+}
+
+TEST(Output, AStartThatCannotBeWrittenFailsTheRun) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/"});
+  give_tree(top, k_nobody, k_nogroup);
+  ASSERT_EQ(chmod(top.c_str(), 0555), 0);
+  RunOptions options;
+  options.unprivileged = true;
+  RunResult result = run_tool(top, options, temp.path());
+  SKIP_UNLESS_SWITCHED(result);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fernwright: error: cannot open 'fernwright.txt': Permission denied\n");
+  EXPECT_FALSE(read_file(top + "/" + k_output).has_value());
+}
+
+TEST(Run, ARemovedCurrentDirectoryFailsTheRun) {
+  TempDir temp;
+  std::string top = temp / "gone";
+  make_directories(top);
+  RunOptions options;
+  options.remove_directory_first = true;
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "fernwright: error: cannot find the current directory: No such file or directory\n");
+}
+
+// A name that is not valid in the locale's encoding ends the run there; the
+// blocks before it are complete and nothing of its own is written.
+TEST(Encoding, AnInvalidNameEndsTheRunAfterTheCompleteBlocksBeforeIt) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/", "bad\xff/below/", "z/", "caf\xc3\xa9/"});
+  std::vector<std::string> order = listed_tree(top);
+  std::vector<std::string> before;
+  for (const std::string& path : order) {
+    if (path == "proj/bad\xff") {
+      break;
+    }
+    before.push_back(path);
+  }
+  ASSERT_LT(before.size(), order.size());
+  for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+    SCOPED_TRACE(locale);
+    RunOptions options;
+    options.environment = {std::string("LC_ALL=") + locale};
+    RunResult result = run_tool(top, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "fernwright: error: cannot encode the path of directory 'proj/bad\\xFF': not "
+              "representable in the output encoding (UTF-8)\n");
+    EXPECT_EQ(output_of(top), blocks_for(before));
+  }
+}
+
+TEST(Failure, AFileSizeLimitIsAReportedWriteError) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  std::vector<std::string> entries;
+  for (int i = 0; i < 400; ++i) {
+    entries.push_back("dir" + std::to_string(i) + "/");
+  }
+  make_tree(top, entries);
+  std::string full = blocks_for(listed_tree(top));
+  ASSERT_GT(full.size(), 100000u);
+  RunOptions options;
+  options.max_file_size = 10000;
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fernwright: error: cannot write 'fernwright.txt': File too large\n");
+  std::string written = output_of(top);
+  EXPECT_EQ(written.size(), 10000u);
+  EXPECT_EQ(written, full.substr(0, written.size()));
+}
+
+// Two small file systems of their own in a private mount namespace: one big
+// enough for the whole output, one too small for it, with the same tree.
+TEST(Failure, AFullDiskIsAReportedWriteError) {
+  TempDir temp;
+  std::string script = R"(set -e
+for fs in roomy small; do mkdir "$fs"; done
+mount -t tmpfs -o size=8m tmpfs roomy
+mount -t tmpfs -o size=48k tmpfs small
+for fs in roomy small; do
+  mkdir "$fs/proj"
+  i=0; while [ $i -lt 500 ]; do mkdir "$fs/proj/directory$i"; i=$((i+1)); done
+done
+(cd roomy/proj && "$1") > roomy.out 2>&1 || echo "roomy failed: $?" >> roomy.out
+set +e
+(cd small/proj && "$1") > small.out 2>&1
+echo "status $?" >> small.out
+cp roomy/proj/fernwright.txt roomy.txt
+cp small/proj/fernwright.txt small.txt
+)";
+  RunResult result = run_program({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                                   script, "sh", tool_path()},
+                                  temp.path());
+  if (result.status != 0 && !read_file(temp / "small.out")) {
+    GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here: " << result.err;
+  }
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(temp / "roomy.out"), "");
+  EXPECT_EQ(read_file(temp / "small.out"),
+            "fernwright: error: cannot write 'fernwright.txt': No space left on device\n"
+            "status 1\n");
+  std::string roomy = read_file(temp / "roomy.txt").value_or("");
+  std::string small = read_file(temp / "small.txt").value_or("");
+  EXPECT_GT(roomy.size(), 100000u);
+  EXPECT_GT(small.size(), 0u);
+  EXPECT_LT(small.size(), roomy.size());
+  EXPECT_EQ(small, roomy.substr(0, small.size()));
+}
+
+}  // namespace
+}  // namespace fernwright::testing
