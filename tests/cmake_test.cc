@@ -1,0 +1,197 @@
+// A real CMake includes the generated file: what it sees must be exactly the
+// tree, whatever the directories are called.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "harness.h"
+
+namespace fernwright::testing {
+namespace {
+
+std::string from_environment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory) {
+  std::vector<std::string> argv = {from_environment("CMAKE_COMMAND", "cmake")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return run_program(argv, directory);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) {
+    return parts;
+  }
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos;
+       begin = end + 1) {
+    parts.push_back(text.substr(begin, end - begin));
+  }
+  parts.push_back(text.substr(begin));
+  return parts;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+std::string shown(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += "  " + display_text(item) + "\n";
+  }
+  return text;
+}
+
+// A CMake project in `directory` that includes `included` for the target
+// probe and writes what it then holds, separated by \x1f, to inc.txt and
+// src.txt in its build tree.
+constexpr const char* k_probe_project = R"(cmake_minimum_required(VERSION 3.20)
+project(probe LANGUAGES C CXX ASM)
+set(VAR "expanded")
+set(project_elf probe)
+add_executable(probe)
+include(src/fernwright.txt)
+string(ASCII 31 separator)
+get_target_property(include_directories probe INCLUDE_DIRECTORIES)
+get_target_property(sources probe SOURCES)
+list(JOIN include_directories "${separator}" include_directories)
+list(JOIN sources "${separator}" sources)
+file(WRITE "${CMAKE_BINARY_DIR}/inc.txt" "${include_directories}")
+file(WRITE "${CMAKE_BINARY_DIR}/src.txt" "${sources}")
+)";
+
+// CMake's lists cannot hold a ';', an unbalanced '[' or ']', or a '\' at the
+// end of an element (it escapes the separator), so no name here has one.
+TEST(CMake, SeesExactlyTheDirectoriesAndSourcesOfOddlyNamedTrees) {
+  TempDir temp;
+  // The start's name "src" also stands earlier in its path: the emitted paths
+  // must still resolve from the start's parent, where the project is.
+  std::string project = temp / "src/app";
+  std::string top = project + "/src";
+  const std::vector<std::string> names = {
+      "sp ace",
+      "p(ar)en",
+      "h#sh",
+      "d$ollar",
+      "${VAR}",
+      "${project_elf}",
+      "qu\"ote",
+      "back\\slash",
+      "a\\[*]",
+      "[x]",
+      "x",
+      "st*r",
+      "stXr",
+      "q?m",
+      "qxm",
+      "[[b]]",
+      "tab\tx",
+      "nl\nx",
+      "inj)\nmessage(FATAL_ERROR injected)\n#",
+      "\xd0\x96\xd1\x83\xd0\xba",
+      "caf\xc3\xa9",
+      "sp ace/[x]/nl\nx",
+      "sp ace/${VAR}/q?m",
+  };
+  make_directories(top);
+  for (const std::string& name : names) {
+    make_directories(top + "/" + name);
+  }
+  std::vector<std::string> directories;
+  std::vector<std::string> sources;
+  for (const std::string& relative : listed_tree(top)) {
+    std::string path = project + "/" + relative;
+    directories.push_back(path);
+    for (const char* file : {"f.c", "g.cpp", "h.S"}) {
+      write_file(path + "/" + file, "");
+      sources.push_back(path + "/" + file);
+    }
+    for (const char* decoy : {"k.s", "k.h", "k.cc", "k.C"}) {
+      write_file(path + "/" + decoy, "");
+    }
+  }
+  ASSERT_EQ(directories.size(), names.size() + 3);  // the start and two nested parents
+
+  RunResult tool = run_tool(top);
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  write_file(project + "/CMakeLists.txt", k_probe_project);
+  RunResult configured = run_cmake({"-S", project, "-B", project + "/build"}, project);
+  ASSERT_NE(configured.out.find("-- Configuring done"), std::string::npos)
+      << configured.out << configured.err;
+  EXPECT_EQ(configured.err.find("injected"), std::string::npos) << configured.err;
+
+  std::vector<std::string> seen_directories =
+      split(read_file(project + "/build/inc.txt").value_or(""), '\x1f');
+  std::vector<std::string> seen_sources =
+      split(read_file(project + "/build/src.txt").value_or(""), '\x1f');
+  EXPECT_EQ(sorted(seen_directories), sorted(directories))
+      << "seen:\n" << shown(sorted(seen_directories));
+  EXPECT_EQ(sorted(seen_sources), sorted(sources)) << "seen:\n" << shown(sorted(seen_sources));
+}
+
+TEST(CMake, BuildsAndRunsAProgramFromCAndCppAndAssemblerFiles) {
+  TempDir temp;
+  std::string project = temp / "demo";
+  std::string top = project + "/firmware";
+  make_directories(top + "/board config");
+  make_directories(top + "/lib/asm");
+  write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(demo LANGUAGES C CXX ASM)
+set(project_elf demo)
+add_executable(${project_elf})
+include(firmware/fernwright.txt)
+)");
+  write_file(top + "/main.c", R"(#include <stdio.h>
+#include "board.h"
+int main(void) {
+  printf("%s %d %d\n", BOARD_NAME, scale(3), add_asm(2, 5));
+  return 0;
+}
+)");
+  write_file(top + "/board config/board.h", R"(#define BOARD_NAME "demo-board"
+int scale(int value);
+int add_asm(int a, int b);
+)");
+  write_file(top + "/lib/scale.cpp", "extern \"C\" int scale(int value) { return value * 7; }\n");
+  write_file(top + "/lib/asm/add.S", R"(#if defined(__x86_64__)
+    .text
+    .globl add_asm
+add_asm:
+    leal (%rdi,%rsi), %eax
+    ret
+#elif defined(__aarch64__)
+    .text
+    .globl add_asm
+add_asm:
+    add w0, w0, w1
+    ret
+#else
+#error "no add_asm for this machine"
+#endif
+    .section .note.GNU-stack,"",%progbits
+)");
+  write_file(top + "/lib/asm/unused.s", "this is not assembled\n");
+
+  RunResult tool = run_tool(top);
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  RunResult configured = run_cmake({"-S", project, "-B", project + "/build"}, project);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  RunResult built = run_cmake({"--build", project + "/build"}, project);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  RunResult ran = run_program({project + "/build/demo"}, project);
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out, "demo-board 21 7\n");
+}
+
+}  // namespace
+}  // namespace fernwright::testing
