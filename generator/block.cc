@@ -34,7 +34,7 @@ bool is_separator(Char c, PathStyle style) {
 template <class Char>
 bool is_special(Char c) {
   // Bytes of multibyte characters are negative as a signed char.
-  auto code = static_cast<std::make_unsigned_t<Char>>(c);
+  auto code = static_cast<std::make_unsigned_t<Char>>(c);  // NOLINT(bugprone-signed-char-misuse)
   if (code < 0x20 || code == 0x7f) {
     return true;
   }

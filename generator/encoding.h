@@ -30,7 +30,7 @@ class TextEncoder {
 
  private:
   bool utf8_ = true;
-  unsigned code_page_ = 0;
+  [[maybe_unused]] unsigned code_page_ = 0;  // Windows only
   std::string name_ = "UTF-8";
 };
 

@@ -14,7 +14,7 @@ namespace fernwright {
 class OutputFile {
  public:
   // Writes go out in pieces of at least this size, the last one excepted.
-  static constexpr std::size_t k_write_size = 64 * 1024;
+  static constexpr std::size_t k_write_size = std::size_t{64} * 1024;
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;

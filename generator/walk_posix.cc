@@ -22,7 +22,7 @@ namespace fernwright {
 namespace {
 
 constexpr int k_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr std::size_t k_listing_size = 64 * 1024;
+constexpr std::size_t k_listing_size = std::size_t{64} * 1024;
 constexpr std::size_t k_none = static_cast<std::size_t>(-1);
 
 struct Frame {
