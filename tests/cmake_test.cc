@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,8 @@
 namespace fernwright::testing {
 namespace {
 
-std::string from_environment(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
 RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory) {
-  std::vector<std::string> argv = {from_environment("CMAKE_COMMAND", "cmake")};
+  std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return run_program(argv, directory);
 }
@@ -191,6 +185,86 @@ add_asm:
   RunResult ran = run_program({project + "/build/demo"}, project);
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out, "demo-board 21 7\n");
+}
+
+// The build tree's package config, as find_package sees an installed one.
+std::string config_dir() {
+  return FERNWRIGHT_CONFIG_DIR;
+}
+
+// The helper may be called from a directory other than the top's parent, and
+// the parent's own path may hold what CMake and its glob read specially.
+TEST(CMakeHelper, GivesTheRightDirectoriesFromAnyCallingDirectory) {
+  TempDir temp;
+  std::string base = temp / "we[i]rd (base) $x";
+  std::string top = base + "/top";
+  for (const char* directory : {"a", "sp ace/[x]", "x", "q?m", "qxm"}) {
+    make_directories(top + "/" + directory);
+  }
+  std::vector<std::string> directories;
+  std::vector<std::string> sources;
+  for (const std::string& relative : listed_tree(top)) {
+    std::string path = base + "/" + relative;
+    directories.push_back(path);
+    for (const char* file : {"f.c", "g.cpp", "h.S"}) {
+      write_file(path + "/" + file, "");
+      sources.push_back(path + "/" + file);
+    }
+    write_file(path + "/k.h", "");
+  }
+  std::string project = temp / "project";
+  make_directories(project + "/sub");
+  write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(helper LANGUAGES C CXX ASM)
+find_package(fernwright CONFIG REQUIRED)
+string(ASCII 31 separator)
+function(dump target)
+  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
+  get_target_property(sources ${target} SOURCES)
+  list(JOIN include_directories "${separator}" include_directories)
+  list(JOIN sources "${separator}" sources)
+  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
+  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
+endfunction()
+add_executable(relative)
+fernwright_add_directories(relative "../we[i]rd (base) $x/top")
+dump(relative)
+add_subdirectory(sub)
+)");
+  write_file(project + "/sub/CMakeLists.txt",
+             "add_executable(absolute)\nfernwright_add_directories(absolute \"" + top +
+                 "\")\ndump(absolute)\n");
+  RunResult configured = run_cmake(
+      {"-S", project, "-B", project + "/build", "-Dfernwright_DIR=" + config_dir()}, project);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  for (const char* target : {"relative", "absolute"}) {
+    SCOPED_TRACE(target);
+    std::string prefix = project + "/build/" + target;
+    std::vector<std::string> seen_directories =
+        split(read_file(prefix + ".inc").value_or(""), '\x1f');
+    std::vector<std::string> seen_sources = split(read_file(prefix + ".src").value_or(""), '\x1f');
+    EXPECT_EQ(sorted(seen_directories), sorted(directories))
+        << "seen:\n" << shown(sorted(seen_directories));
+    EXPECT_EQ(sorted(seen_sources), sorted(sources)) << "seen:\n" << shown(sorted(seen_sources));
+  }
+}
+
+TEST(CMakeHelper, AFailingRunFailsTheConfigureWithTheToolsMessage) {
+  TempDir temp;
+  make_directories(temp / "top/fernwright.txt");
+  write_file(temp / "CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(failing LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_executable(failing)
+fernwright_add_directories(failing top)
+)");
+  RunResult configured = run_cmake(
+      {"-S", temp.path(), "-B", temp / "build", "-Dfernwright_DIR=" + config_dir()}, temp.path());
+  EXPECT_NE(configured.status, 0);
+  // CMake wraps the message's lines.
+  for (const char* part : {"fernwright failed in", "cannot open 'fernwright.txt': Is a directory"}) {
+    EXPECT_NE(configured.err.find(part), std::string::npos) << configured.err;
+  }
 }
 
 }  // namespace
