@@ -364,6 +364,26 @@ TEST(Encoding, AnInvalidNameEndsTheRunAfterTheCompleteBlocksBeforeIt) {
   }
 }
 
+// The locale decides: in ISO-8859-1 every byte is a character, 0xFF too.
+TEST(Encoding, TheLocalesOwnEncodingDecides) {
+  TempDir temp;
+  std::string locales = temp / "locales";
+  make_directories(locales);
+  RunResult made = run_program({"localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                                locales + "/en_US.ISO-8859-1"},
+                               temp.path(), RunOptions{{}, {"LOCPATH=" + locales}});
+  if (made.status != 0) {
+    GTEST_SKIP() << "cannot make an ISO-8859-1 locale here (package locales?): " << made.err;
+  }
+  std::string top = temp / "proj";
+  make_tree(top, {"a/", "bad\xff/below/"});
+  RunOptions options;
+  options.environment = {"LOCPATH=" + locales, "LC_ALL=en_US.ISO-8859-1"};
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(output_of(top), blocks_for(listed_tree(top)));
+}
+
 TEST(Failure, AFileSizeLimitIsAReportedWriteError) {
   TempDir temp;
   std::string top = temp / "proj";
