@@ -46,23 +46,54 @@ std::string shown(const std::vector<std::string>& items) {
   return text;
 }
 
-// A CMake project in `directory` that includes `included` for the target
-// probe and writes what it then holds, separated by \x1f, to inc.txt and
-// src.txt in its build tree.
-constexpr const char* k_probe_project = R"(cmake_minimum_required(VERSION 3.20)
-project(probe LANGUAGES C CXX ASM)
-set(VAR "expanded")
-set(project_elf probe)
-add_executable(probe)
-include(src/fernwright.txt)
+// CMake code that defines dump(<target>): it writes the target's include
+// directories and sources, separated by \x1f, to <target>.inc and
+// <target>.src in the build tree.
+constexpr const char* k_dump_function = R"(
 string(ASCII 31 separator)
-get_target_property(include_directories probe INCLUDE_DIRECTORIES)
-get_target_property(sources probe SOURCES)
-list(JOIN include_directories "${separator}" include_directories)
-list(JOIN sources "${separator}" sources)
-file(WRITE "${CMAKE_BINARY_DIR}/inc.txt" "${include_directories}")
-file(WRITE "${CMAKE_BINARY_DIR}/src.txt" "${sources}")
+function(dump target)
+  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
+  get_target_property(sources ${target} SOURCES)
+  list(JOIN include_directories "${separator}" include_directories)
+  list(JOIN sources "${separator}" sources)
+  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
+  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
+endfunction()
 )";
+
+// What CMake should see for the tree at `top`: its directories as absolute
+// paths below `base`, the parent of `top`, and in each of them the .c, .cpp
+// and .S files that this writes there, beside decoys that must stay out.
+struct ExpectedTree {
+  std::vector<std::string> directories;
+  std::vector<std::string> sources;
+};
+
+ExpectedTree fill_with_sources(const std::string& base, const std::string& top) {
+  ExpectedTree expected;
+  for (const std::string& relative : listed_tree(top)) {
+    std::string path = base + "/" + relative;
+    expected.directories.push_back(path);
+    for (const char* file : {"f.c", "g.cpp", "h.S"}) {
+      write_file(path + "/" + file, "");
+      expected.sources.push_back(path + "/" + file);
+    }
+    for (const char* decoy : {"k.s", "k.h", "k.cc", "k.C"}) {
+      write_file(path + "/" + decoy, "");
+    }
+  }
+  return expected;
+}
+
+// Compares what dump(<target>) wrote under `prefix` with `expected`; every
+// directory once and every source once, in any order.
+void expect_seen(const std::string& prefix, const ExpectedTree& expected) {
+  std::vector<std::string> directories = split(read_file(prefix + ".inc").value_or(""), '\x1f');
+  std::vector<std::string> sources = split(read_file(prefix + ".src").value_or(""), '\x1f');
+  EXPECT_EQ(sorted(directories), sorted(expected.directories))
+      << "seen:\n" << shown(sorted(directories));
+  EXPECT_EQ(sorted(sources), sorted(expected.sources)) << "seen:\n" << shown(sorted(sources));
+}
 
 // CMake's lists cannot hold a ';', an unbalanced '[' or ']', or a '\' at the
 // end of an element (it escapes the separator), so no name here has one.
@@ -101,36 +132,23 @@ TEST(CMake, SeesExactlyTheDirectoriesAndSourcesOfOddlyNamedTrees) {
   for (const std::string& name : names) {
     make_directories(top + "/" + name);
   }
-  std::vector<std::string> directories;
-  std::vector<std::string> sources;
-  for (const std::string& relative : listed_tree(top)) {
-    std::string path = project + "/" + relative;
-    directories.push_back(path);
-    for (const char* file : {"f.c", "g.cpp", "h.S"}) {
-      write_file(path + "/" + file, "");
-      sources.push_back(path + "/" + file);
-    }
-    for (const char* decoy : {"k.s", "k.h", "k.cc", "k.C"}) {
-      write_file(path + "/" + decoy, "");
-    }
-  }
-  ASSERT_EQ(directories.size(), names.size() + 3);  // the start and two nested parents
+  ExpectedTree expected = fill_with_sources(project, top);
+  ASSERT_EQ(expected.directories.size(), names.size() + 3);  // the start and two nested parents
 
   RunResult tool = run_tool(top);
   ASSERT_EQ(tool.status, 0) << tool.err;
-  write_file(project + "/CMakeLists.txt", k_probe_project);
+  write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(probe LANGUAGES C CXX ASM)
+set(VAR "expanded")
+set(project_elf probe)
+add_executable(probe)
+include(src/fernwright.txt)
+)") + k_dump_function + "dump(probe)\n");
   RunResult configured = run_cmake({"-S", project, "-B", project + "/build"}, project);
   ASSERT_NE(configured.out.find("-- Configuring done"), std::string::npos)
       << configured.out << configured.err;
   EXPECT_EQ(configured.err.find("injected"), std::string::npos) << configured.err;
-
-  std::vector<std::string> seen_directories =
-      split(read_file(project + "/build/inc.txt").value_or(""), '\x1f');
-  std::vector<std::string> seen_sources =
-      split(read_file(project + "/build/src.txt").value_or(""), '\x1f');
-  EXPECT_EQ(sorted(seen_directories), sorted(directories))
-      << "seen:\n" << shown(sorted(seen_directories));
-  EXPECT_EQ(sorted(seen_sources), sorted(sources)) << "seen:\n" << shown(sorted(seen_sources));
+  expect_seen(project + "/build/probe", expected);
 }
 
 TEST(CMake, BuildsAndRunsAProgramFromCAndCppAndAssemblerFiles) {
@@ -201,31 +219,13 @@ TEST(CMakeHelper, GivesTheRightDirectoriesFromAnyCallingDirectory) {
   for (const char* directory : {"a", "sp ace/[x]", "x", "q?m", "qxm"}) {
     make_directories(top + "/" + directory);
   }
-  std::vector<std::string> directories;
-  std::vector<std::string> sources;
-  for (const std::string& relative : listed_tree(top)) {
-    std::string path = base + "/" + relative;
-    directories.push_back(path);
-    for (const char* file : {"f.c", "g.cpp", "h.S"}) {
-      write_file(path + "/" + file, "");
-      sources.push_back(path + "/" + file);
-    }
-    write_file(path + "/k.h", "");
-  }
+  ExpectedTree expected = fill_with_sources(base, top);
   std::string project = temp / "project";
   make_directories(project + "/sub");
-  write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+  write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
 project(helper LANGUAGES C CXX ASM)
 find_package(fernwright CONFIG REQUIRED)
-string(ASCII 31 separator)
-function(dump target)
-  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
-  get_target_property(sources ${target} SOURCES)
-  list(JOIN include_directories "${separator}" include_directories)
-  list(JOIN sources "${separator}" sources)
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
-endfunction()
+)") + k_dump_function + R"(
 add_executable(relative)
 fernwright_add_directories(relative "../we[i]rd (base) $x/top")
 dump(relative)
@@ -239,13 +239,7 @@ add_subdirectory(sub)
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   for (const char* target : {"relative", "absolute"}) {
     SCOPED_TRACE(target);
-    std::string prefix = project + "/build/" + target;
-    std::vector<std::string> seen_directories =
-        split(read_file(prefix + ".inc").value_or(""), '\x1f');
-    std::vector<std::string> seen_sources = split(read_file(prefix + ".src").value_or(""), '\x1f');
-    EXPECT_EQ(sorted(seen_directories), sorted(directories))
-        << "seen:\n" << shown(sorted(seen_directories));
-    EXPECT_EQ(sorted(seen_sources), sorted(sources)) << "seen:\n" << shown(sorted(seen_sources));
+    expect_seen(project + "/build/" + target, expected);
   }
 }
 

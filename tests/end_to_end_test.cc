@@ -35,7 +35,14 @@ std::string output_of(const std::string& top) {
   return read_file(top + "/" + k_output).value_or("<no file>");
 }
 
-// Where a test needs a user whom permissions stop.
+// Runs a copy of the tool (the build tree may be closed to others) in `top`
+// as a user whom permissions stop: nobody, when the tests run as root.
+RunResult run_unprivileged(const TempDir& temp, const std::string& top) {
+  RunOptions options;
+  options.unprivileged = true;
+  return run_tool(top, options, temp.path());
+}
+
 #define SKIP_UNLESS_SWITCHED(result)                                                  \
   if ((result).could_not_switch_user) {                                               \
     GTEST_SKIP() << "cannot run as an unprivileged user here, so root reads the tree"; \
@@ -208,9 +215,7 @@ TEST(Walk, DirectoriesThatCannotBeListedAreSkippedSilently) {
   for (const PermissionCase& c : cases) {
     ASSERT_EQ(chmod((top + "/" + c.name).c_str(), c.mode), 0);
   }
-  RunOptions options;
-  options.unprivileged = true;
-  RunResult result = run_tool(top, options, temp.path());
+  RunResult result = run_unprivileged(temp, top);
   SKIP_UNLESS_SWITCHED(result);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out + result.err, "");
@@ -223,9 +228,7 @@ TEST(Walk, UnlistableStartLeavesAnEmptyFile) {
   make_tree(top, {"a/"});
   give_tree(top, k_nobody, k_nogroup);
   ASSERT_EQ(chmod(top.c_str(), 0333), 0);
-  RunOptions options;
-  options.unprivileged = true;
-  RunResult result = run_tool(top, options, temp.path());
+  RunResult result = run_unprivileged(temp, top);
   SKIP_UNLESS_SWITCHED(result);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out + result.err, "");
@@ -298,9 +301,7 @@ TEST(Output, AnOldFileThatCannotBeDeletedStaysAsItWas) {
   write_file(top + "/" + k_output, "old output\n");
   give_tree(top, k_nobody, k_nogroup);
   ASSERT_EQ(chmod(top.c_str(), 0555), 0);
-  RunOptions options;
-  options.unprivileged = true;
-  RunResult result = run_tool(top, options, temp.path());
+  RunResult result = run_unprivileged(temp, top);
   SKIP_UNLESS_SWITCHED(result);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "fernwright: error: cannot delete 'fernwright.txt': Permission denied\n");
@@ -313,9 +314,7 @@ TEST(Output, AStartThatCannotBeWrittenFailsTheRun) {
   make_tree(top, {"a/"});
   give_tree(top, k_nobody, k_nogroup);
   ASSERT_EQ(chmod(top.c_str(), 0555), 0);
-  RunOptions options;
-  options.unprivileged = true;
-  RunResult result = run_tool(top, options, temp.path());
+  RunResult result = run_unprivileged(temp, top);
   SKIP_UNLESS_SWITCHED(result);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "fernwright: error: cannot open 'fernwright.txt': Permission denied\n");
