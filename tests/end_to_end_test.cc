@@ -35,6 +35,19 @@ std::string output_of(const std::string& top) {
   return read_file(top + "/" + k_output).value_or("<no file>");
 }
 
+// Runs the tool in `top` and expects a silent success whose file holds the
+// blocks of the tree's directories in the order the file system lists them;
+// returns that order.
+std::vector<std::string> expect_listed_tree_written(const std::string& top,
+                                                    const RunOptions& options = {}) {
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  std::vector<std::string> order = listed_tree(top);
+  EXPECT_EQ(output_of(top), blocks_for(order));
+  return order;
+}
+
 // Runs a copy of the tool (the build tree may be closed to others) in `top`
 // as a user whom permissions stop: nobody, when the tests run as root.
 RunResult run_unprivileged(const TempDir& temp, const std::string& top) {
@@ -52,13 +65,7 @@ TEST(Walk, VisitsEveryDirectoryInPreOrderAndListingOrder) {
   TempDir temp;
   std::string top = temp / "proj";
   make_tree(top, {"a/c/", "b/", ".git/objects/ab/", "a/main.c", "b/x.S", "deep/er/est/"});
-  RunResult result = run_tool(top);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  std::vector<std::string> order = listed_tree(top);
-  ASSERT_EQ(order.size(), 10u);
-  EXPECT_EQ(output_of(top), blocks_for(order));
+  EXPECT_EQ(expect_listed_tree_written(top).size(), 10u);
 }
 
 TEST(Run, StartWithoutSubdirectoriesGivesExactlyOneBlock) {
@@ -104,14 +111,10 @@ TEST(Walk, NeverEntersLinks) {
   ASSERT_EQ(symlink("loop", (top + "/loop").c_str()), 0);
   ASSERT_EQ(symlink("..", (top + "/real/up").c_str()), 0);
   ASSERT_EQ(symlink((temp / "outside").c_str(), (top + "/out").c_str()), 0);
-  RunResult result = run_tool(top);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
+  std::vector<std::string> order = expect_listed_tree_written(top);
   std::vector<std::string> expected = {"proj", "proj/real", "proj/real/inner"};
-  std::vector<std::string> order = listed_tree(top);
-  ASSERT_EQ(std::multiset<std::string>(order.begin(), order.end()),
+  EXPECT_EQ(std::multiset<std::string>(order.begin(), order.end()),
             std::multiset<std::string>(expected.begin(), expected.end()));
-  EXPECT_EQ(output_of(top), blocks_for(order));
 }
 
 TEST(Walk, ManySubdirectoriesSpanSeveralListingReads) {
@@ -124,11 +127,7 @@ TEST(Walk, ManySubdirectoriesSpanSeveralListingReads) {
   }
   entries.push_back("some_file.c");
   make_tree(top, entries);
-  RunResult result = run_tool(top);
-  EXPECT_EQ(result.status, 0);
-  std::vector<std::string> order = listed_tree(top);
-  ASSERT_EQ(order.size(), 3001u);
-  EXPECT_EQ(output_of(top), blocks_for(order));
+  EXPECT_EQ(expect_listed_tree_written(top).size(), 3001u);
 }
 
 // A chain deeper than PATH_MAX allows as one path, under a descriptor limit
@@ -172,13 +171,9 @@ TEST(Walk, BranchingDepthBeyondTheDescriptorLimit) {
     make_tree(level, {"a/", "z/x/", "m/m/", "f.c"});
     level += "/m/m";
   }
-  std::vector<std::string> order = listed_tree(top);
-  ASSERT_EQ(order.size(), 1u + 120 * 5);
   RunOptions options;
   options.max_open_files = 20;
-  RunResult result = run_tool(top, options);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(output_of(top), blocks_for(order));
+  EXPECT_EQ(expect_listed_tree_written(top, options).size(), 1u + 120 * 5);
 }
 
 struct PermissionCase {
