@@ -43,7 +43,10 @@ class OutputFile {
   bool close(Error& error);
 
  private:
-  bool write_error(Error& error, const char* what, unsigned long code);
+  // Fill `error` for the output's name and return false, with the system's
+  // reason for `code`, or with a reason of our own.
+  bool fail(Error& error, const char* what, unsigned long code);
+  bool fail(Error& error, const char* what, const char* reason);
 
   std::string buffer_;
   std::intptr_t handle_ = -1;

@@ -16,8 +16,12 @@ OutputFile::~OutputFile() {
   }
 }
 
-bool OutputFile::write_error(Error& error, const char* what, unsigned long code) {
-  error = name_error(what, display_native(name_), system_reason(code));
+bool OutputFile::fail(Error& error, const char* what, unsigned long code) {
+  return fail(error, what, system_reason(code).c_str());
+}
+
+bool OutputFile::fail(Error& error, const char* what, const char* reason) {
+  error = name_error(what, display_native(name_), reason);
   return false;
 }
 
@@ -26,7 +30,7 @@ bool OutputFile::open_replacing(NativeStringView name, Error& error) {
   struct stat status;
   if (stat(name_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
       unlink(name_.c_str()) != 0) {
-    return write_error(error, "cannot delete", errno);
+    return fail(error, "cannot delete", errno);
   }
   // O_NOFOLLOW: a link planted at the name must not redirect the output.
   // O_NONBLOCK: a FIFO there fails at once instead of waiting for a reader.
@@ -35,20 +39,16 @@ bool OutputFile::open_replacing(NativeStringView name, Error& error) {
   if (fd < 0) {
     int code = errno;
     if (code == ELOOP) {
-      error = name_error("cannot open", display_native(name_),
-                         "it is a symbolic link, which is not followed");
-      return false;
+      return fail(error, "cannot open", "it is a symbolic link, which is not followed");
     }
     if (code == ENXIO) {  // a FIFO without a reader, or a socket
-      error = name_error("cannot open", display_native(name_), "it is not a regular file");
-      return false;
+      return fail(error, "cannot open", "it is not a regular file");
     }
-    return write_error(error, "cannot open", code);
+    return fail(error, "cannot open", code);
   }
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    error = name_error("cannot open", display_native(name_), "it is not a regular file");
-    return false;
+    return fail(error, "cannot open", "it is not a regular file");
   }
   handle_ = fd;
   return true;
@@ -63,10 +63,10 @@ bool OutputFile::flush(Error& error) {
       if (errno == EINTR) {
         continue;
       }
-      return write_error(error, "cannot write", errno);
+      return fail(error, "cannot write", errno);
     }
     if (written == 0) {
-      return write_error(error, "cannot write", ENOSPC);
+      return fail(error, "cannot write", ENOSPC);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
@@ -82,7 +82,7 @@ bool OutputFile::close(Error& error) {
   int fd = static_cast<int>(handle_);
   handle_ = -1;
   if (::close(fd) != 0) {
-    return write_error(error, "cannot close", errno);
+    return fail(error, "cannot close", errno);
   }
   return true;
 }

@@ -37,8 +37,12 @@ OutputFile::~OutputFile() {
   }
 }
 
-bool OutputFile::write_error(Error& error, const char* what, unsigned long code) {
-  error = name_error(what, display_native(name_), system_reason(code));
+bool OutputFile::fail(Error& error, const char* what, unsigned long code) {
+  return fail(error, what, system_reason(code).c_str());
+}
+
+bool OutputFile::fail(Error& error, const char* what, const char* reason) {
+  error = name_error(what, display_native(name_), reason);
   return false;
 }
 
@@ -47,13 +51,12 @@ bool OutputFile::open_replacing(NativeStringView name, Error& error) {
   // DeleteFileW removes a link itself, never its target. A read-only file
   // cannot be deleted: the run ends and the old file stays.
   if (is_regular_file_following_links(name_) && !DeleteFileW(name_.c_str())) {
-    return write_error(error, "cannot delete", GetLastError());
+    return fail(error, "cannot delete", GetLastError());
   }
   DWORD attributes = GetFileAttributesW(name_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    error = name_error("cannot open", display_native(name_), "it is a directory");
-    return false;
+    return fail(error, "cannot open", "it is a directory");
   }
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link planted at the name, not what
   // it points to; it is then refused below, before anything is written.
@@ -61,7 +64,7 @@ bool OutputFile::open_replacing(NativeStringView name, Error& error) {
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return write_error(error, "cannot open", GetLastError());
+    return fail(error, "cannot open", GetLastError());
   }
   BY_HANDLE_FILE_INFORMATION information;
   const char* refusal = nullptr;
@@ -74,8 +77,7 @@ bool OutputFile::open_replacing(NativeStringView name, Error& error) {
   }
   if (refusal != nullptr) {
     CloseHandle(file);
-    error = name_error("cannot open", display_native(name_), refusal);
-    return false;
+    return fail(error, "cannot open", refusal);
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
@@ -88,10 +90,10 @@ bool OutputFile::flush(Error& error) {
     DWORD piece = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD written = 0;
     if (!WriteFile(as_handle(handle_), data, piece, &written, nullptr)) {
-      return write_error(error, "cannot write", GetLastError());
+      return fail(error, "cannot write", GetLastError());
     }
     if (written == 0) {
-      return write_error(error, "cannot write", ERROR_DISK_FULL);
+      return fail(error, "cannot write", ERROR_DISK_FULL);
     }
     data += written;
     left -= written;
@@ -107,7 +109,7 @@ bool OutputFile::close(Error& error) {
   HANDLE file = as_handle(handle_);
   handle_ = -1;
   if (!CloseHandle(file)) {
-    return write_error(error, "cannot close", GetLastError());
+    return fail(error, "cannot close", GetLastError());
   }
   return true;
 }
