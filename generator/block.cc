@@ -1,5 +1,6 @@
 #include "block.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace fernwright {
@@ -8,6 +9,11 @@ namespace {
 
 constexpr std::string_view k_include_head = "target_include_directories(${project_elf} PRIVATE ";
 constexpr std::string_view k_glob_head = "file(GLOB dir_sources ";
+constexpr std::string_view k_files_only = "LIST_DIRECTORIES false ";
+// Arguments that target_include_directories takes for keywords, quoted or not.
+constexpr std::array<std::string_view, 6> k_include_keywords = {
+    "AFTER", "BEFORE", "INTERFACE", "PRIVATE", "PUBLIC", "SYSTEM",
+};
 constexpr std::array<std::string_view, 3> k_suffixes = {"/*.c", "/*.cpp", "/*.S"};
 constexpr std::array<std::string_view, 5> k_fixed_lines = {
     "if(dir_sources)",
@@ -20,6 +26,44 @@ constexpr std::array<std::string_view, 5> k_fixed_lines = {
 template <class Char>
 void append_ascii(Text<Char>& out, std::string_view ascii) {
   out.append(ascii.begin(), ascii.end());
+}
+
+template <class Char>
+bool equals_ascii(TextView<Char> text, std::string_view ascii) {
+  return text.size() == ascii.size() && std::equal(ascii.begin(), ascii.end(), text.begin());
+}
+
+template <class Char>
+bool is_include_keyword(TextView<Char> emitted) {
+  return std::any_of(k_include_keywords.begin(), k_include_keywords.end(),
+                     [&](std::string_view keyword) { return equals_ascii(emitted, keyword); });
+}
+
+// CMake reads a path that begins with '~' as one in a home directory.
+template <class Char>
+bool begins_with_tilde(TextView<Char> emitted) {
+  return !emitted.empty() && emitted.front() == Char('~');
+}
+
+template <class Char>
+Char ascii_lower(Char c) {
+  return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
+}
+
+template <class Char>
+bool ends_with_ascii(TextView<Char> text, std::string_view suffix, bool ignore_case) {
+  if (text.size() < suffix.size()) {
+    return false;
+  }
+  TextView<Char> tail = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    Char c = tail[i];
+    Char wanted = Char(suffix[i]);
+    if (ignore_case ? ascii_lower(c) != ascii_lower(wanted) : c != wanted) {
+      return false;
+    }
+  }
+  return true;
 }
 
 template <class Char>
@@ -82,23 +126,39 @@ void append_quoted_char(Text<Char>& out, Char c) {
 template <class Char>
 void append_include_line(Text<Char>& out, TextView<Char> emitted, bool plain) {
   append_ascii(out, k_include_head);
+  if (!plain) {
+    out += Char('"');
+  }
+  if (begins_with_tilde(emitted)) {
+    append_ascii(out, "./");
+  }
   if (plain) {
     out += emitted;
   } else {
-    out += Char('"');
     for (Char c : emitted) {
       append_quoted_char(out, c);
     }
+  }
+  if (is_include_keyword(emitted)) {
+    out += Char('/');
+  }
+  if (!plain) {
     out += Char('"');
   }
   out += Char(')');
 }
 
 template <class Char>
-void append_glob_line(Text<Char>& out, TextView<Char> emitted, bool plain) {
+void append_glob_line(Text<Char>& out, TextView<Char> emitted, bool plain, BlockOptions options) {
   append_ascii(out, k_glob_head);
+  if (options.files_only) {
+    append_ascii(out, k_files_only);
+  }
   for (std::string_view suffix : k_suffixes) {
     out += Char('"');
+    if (begins_with_tilde(emitted)) {
+      append_ascii(out, "./");
+    }
     if (plain) {
       out += emitted;
     } else {
@@ -154,11 +214,42 @@ bool is_plain_path(TextView<Char> emitted) {
 }
 
 template <class Char>
-Block<Char> directory_block(TextView<Char> emitted) {
+const char* cmake_cannot_read(TextView<Char> emitted) {
+  std::size_t open = 0;
+  std::size_t close = 0;
+  for (std::size_t i = 0; i < emitted.size(); ++i) {
+    Char c = emitted[i];
+    if (c == Char('$') && i + 1 < emitted.size() && emitted[i + 1] == Char('<')) {
+      return "CMake would read '$<' in it as a generator expression";
+    }
+    if (c == Char(';')) {
+      return "CMake would split it at ';' into several paths";
+    }
+    if (c == Char('\\')) {
+      return "CMake would turn its '\\' into '/'";
+    }
+    open += c == Char('[') ? 1 : 0;
+    close += c == Char(']') ? 1 : 0;
+  }
+  if (open != close) {
+    return "CMake would merge the paths after it into it, as its '[' and ']' do not pair up";
+  }
+  return nullptr;
+}
+
+template <class Char>
+bool looks_like_source(TextView<Char> name, bool ignore_case) {
+  return std::any_of(k_suffixes.begin(), k_suffixes.end(), [&](std::string_view suffix) {
+    return ends_with_ascii(name, suffix.substr(2), ignore_case);  // without "/*"
+  });
+}
+
+template <class Char>
+Block<Char> directory_block(TextView<Char> emitted, BlockOptions options) {
   bool plain = is_plain_path(emitted);
   Block<Char> block;
   append_include_line(block[0], emitted, plain);
-  append_glob_line(block[1], emitted, plain);
+  append_glob_line(block[1], emitted, plain, options);
   for (std::size_t i = 0; i < k_fixed_lines.size(); ++i) {
     append_ascii(block[i + 2], k_fixed_lines[i]);
   }
@@ -166,11 +257,12 @@ Block<Char> directory_block(TextView<Char> emitted) {
 }
 
 template <class Char>
-void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_end) {
+void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_end,
+                  BlockOptions options) {
   bool plain = is_plain_path(emitted);
   append_include_line(out, emitted, plain);
   out += line_end;
-  append_glob_line(out, emitted, plain);
+  append_glob_line(out, emitted, plain, options);
   out += line_end;
   for (std::string_view line : k_fixed_lines) {
     append_ascii(out, line);
@@ -182,8 +274,10 @@ void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_e
   template std::size_t emitted_path_offset<Char>(TextView<Char>, PathStyle);                  \
   template Text<Char> emitted_path<Char>(TextView<Char>, std::size_t, PathStyle);             \
   template bool is_plain_path<Char>(TextView<Char>);                                          \
-  template Block<Char> directory_block<Char>(TextView<Char>);                                 \
-  template void append_block<Char>(Text<Char>&, TextView<Char>, TextView<Char>);
+  template const char* cmake_cannot_read<Char>(TextView<Char>);                               \
+  template bool looks_like_source<Char>(TextView<Char>, bool);                                \
+  template Block<Char> directory_block<Char>(TextView<Char>, BlockOptions);                   \
+  template void append_block<Char>(Text<Char>&, TextView<Char>, TextView<Char>, BlockOptions);
 
 FERNWRIGHT_INSTANTIATE(char)
 FERNWRIGHT_INSTANTIATE(wchar_t)

@@ -47,18 +47,44 @@ Text<Char> emitted_path(TextView<Char> directory_path, std::size_t offset, PathS
 template <class Char>
 bool is_plain_path(TextView<Char> emitted);
 
+// Why no spelling of `emitted` makes CMake see exactly that directory, or
+// nullptr if one does. Escaping cannot help with "$<" (the target commands
+// evaluate generator expressions, in the globbed file names too), ';' (CMake
+// splits its lists there), '[' and ']' that do not pair up (list splitting
+// counts them, merging the next elements) or '\' (CMake turns it into '/'
+// in paths); the reason is a short phrase for a message.
+template <class Char>
+const char* cmake_cannot_read(TextView<Char> emitted);
+
+// Whether a directory called `name` would be taken for a source by the
+// block's glob ("*.c", "*.cpp", "*.S"; without regard to case where CMake
+// globs so). Such a directory makes the block list only files.
+template <class Char>
+bool looks_like_source(TextView<Char> name, bool ignore_case);
+
+// What the walk knows of a directory's entries that changes its block.
+struct BlockOptions {
+  // A subdirectory (or link) would match the glob: "LIST_DIRECTORIES false".
+  bool files_only = false;
+};
+
 // The seven lines (without terminators) that add the directory `emitted` to
 // the include directories of ${project_elf} and its .c, .cpp and .S files to
 // its sources. A path that is not plain is written as one quoted argument
 // with CMake's escapes, and its glob metacharacters are bracketed, so that
-// CMake sees exactly that directory and no line break enters a line. Lines 3
-// to 7 never depend on `emitted`.
+// CMake sees exactly that directory and no line break enters a line. A path
+// that CMake would read as something else is spelt so that it reads the
+// directory: one named exactly like a keyword of the include command
+// ("PUBLIC") gets a trailing '/', and one beginning with '~' (the home
+// directory to CMake) a leading "./". Lines 3 to 7 never depend on `emitted`.
+// The caller checks cmake_cannot_read first.
 template <class Char>
-Block<Char> directory_block(TextView<Char> emitted);
+Block<Char> directory_block(TextView<Char> emitted, BlockOptions options = {});
 
 // Appends the same seven lines to `out`, each followed by `line_end`: the
 // form the writer uses, which reuses its buffer.
 template <class Char>
-void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_end);
+void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_end,
+                  BlockOptions options = {});
 
 }  // namespace fernwright

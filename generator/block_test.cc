@@ -102,6 +102,15 @@ TEST(DirectoryBlock, QuotesAndEscapesWhatCMakeWouldRead) {
        "proj/x)\\nmessage(FATAL_ERROR y)\\n#"},
       {"proj/c\x01t", "\"proj/c\x01t\"", "proj/c\x01t"},
       {"[[a]]", "\"[[a]]\"", "[[][[]a]]"},
+      // Keywords of the include command and '~' are spelt as the directory.
+      {"PUBLIC", "PUBLIC/", "PUBLIC"},
+      {"SYSTEM", "SYSTEM/", "SYSTEM"},
+      {"PUBLIC/x", "PUBLIC/x", "PUBLIC/x"},
+      {"public", "public", "public"},
+      {"~", "./~", "./~"},
+      {"~x/sub", "./~x/sub", "./~x/sub"},
+      {"~ x/[y]", "\"./~ x/[y]\"", "./~ x/[[]y]"},
+      {"proj/~", "proj/~", "proj/~"},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.emitted);
@@ -120,21 +129,88 @@ TEST(DirectoryBlock, QuotesAndEscapesWhatCMakeWouldRead) {
   }
 }
 
+TEST(DirectoryBlock, ADirectoryLikeASourceMakesTheGlobListFilesOnly) {
+  Block<char> block = directory_block<char>("proj/sp ace", BlockOptions{true});
+  EXPECT_EQ(block[0], "target_include_directories(${project_elf} PRIVATE \"proj/sp ace\")");
+  EXPECT_EQ(block[1],
+            "file(GLOB dir_sources LIST_DIRECTORIES false \"proj/sp ace/*.c\"  "
+            "\"proj/sp ace/*.cpp\"  \"proj/sp ace/*.S\"  )");
+}
+
+TEST(LooksLikeSource, MatchesTheGlobsPatterns) {
+  struct Case {
+    const char* name;
+    bool exact;        // matched with case
+    bool any_case;     // matched without regard to case
+  };
+  const Case cases[] = {
+      {"util.c", true, true},   {"x.cpp", true, true},   {"start.S", true, true},
+      {".c", true, true},       {"a.b.c", true, true},   {"util.C", false, true},
+      {"x.CPP", false, true},   {"start.s", false, true}, {"c", false, false},
+      {"x.cc", false, false},   {"x.cxx", false, false}, {"x.c.bak", false, false},
+      {"x.h", false, false},    {"xc", false, false},    {"x.cp", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(looks_like_source<char>(c.name, false), c.exact);
+    EXPECT_EQ(looks_like_source<char>(c.name, true), c.any_case);
+    EXPECT_EQ(looks_like_source<wchar_t>(widen(c.name), true), c.any_case);
+  }
+}
+
+TEST(CMakeCannotRead, NamesNoSpellingCarries) {
+  struct Case {
+    const char* emitted;
+    const char* reason_part;  // nullptr: CMake can be told
+  };
+  const Case cases[] = {
+      {"proj", nullptr},
+      {"proj/d$ollar/${VAR}/a$", nullptr},
+      {"proj/a$<SEMICOLON>", "'$<'"},
+      {"proj/$</x", "'$<'"},
+      {"proj/a$ <b>", nullptr},
+      {"proj/x;INTERFACE;", "';'"},
+      {"proj/;", "';'"},
+      {"proj/a[b", "'[' and ']'"},
+      {"proj/a]b", "'[' and ']'"},
+      {"proj/a[/b", "'[' and ']'"},
+      {"proj/[x]", nullptr},
+      {"proj/a][b", nullptr},  // CMake's count is back at zero at the end
+      {"proj/[[b]]/]x[", nullptr},
+      {"proj/a\\b", "'\\'"},
+      {"proj/end\\", "'\\'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.emitted);
+    const char* reason = cmake_cannot_read<char>(c.emitted);
+    const char* wide_reason = cmake_cannot_read<wchar_t>(widen(c.emitted));
+    if (c.reason_part == nullptr) {
+      EXPECT_EQ(reason, nullptr) << reason;
+      EXPECT_EQ(wide_reason, nullptr);
+    } else {
+      ASSERT_NE(reason, nullptr);
+      EXPECT_NE(std::string(reason).find(c.reason_part), std::string::npos) << reason;
+      EXPECT_EQ(wide_reason, reason);
+    }
+  }
+}
+
 TEST(DirectoryBlock, AppendedFormMatchesTheLines) {
-  for (std::string emitted : {"proj/drivers", "proj/sp ace/[x]", "/"}) {
+  for (std::string emitted : {"proj/drivers", "proj/sp ace/[x]", "/", "~/x", "PUBLIC"}) {
     SCOPED_TRACE(emitted);
-    Block<char> block = directory_block<char>(emitted);
+    Block<char> block = directory_block<char>(emitted, BlockOptions{emitted == "/"});
     for (std::string line_end : {"\n", "\r\n"}) {
       std::string expected = "earlier";
       for (const std::string& line : block) {
         expected += line + line_end;
       }
       std::string out = "earlier";
-      append_block<char>(out, emitted, line_end);
+      append_block<char>(out, emitted, line_end, BlockOptions{emitted == "/"});
       EXPECT_EQ(out, expected);
 
       std::wstring wide_out = L"earlier";
-      append_block<wchar_t>(wide_out, widen(emitted), widen(line_end));
+      append_block<wchar_t>(wide_out, widen(emitted), widen(line_end),
+                            BlockOptions{emitted == "/"});
       EXPECT_EQ(wide_out, widen(expected));
     }
   }

@@ -20,6 +20,13 @@ using NativeChar = char;
 constexpr PathStyle k_native_path_style = PathStyle::posix;
 #endif
 
+// CMake's glob matches names without regard to case on Windows and macOS.
+#if defined(_WIN32) || defined(__APPLE__)
+constexpr bool k_glob_ignores_case = true;
+#else
+constexpr bool k_glob_ignores_case = false;
+#endif
+
 using NativeString = std::basic_string<NativeChar>;
 using NativeStringView = std::basic_string_view<NativeChar>;
 

@@ -15,6 +15,9 @@ class OutputFile {
  public:
   // Writes go out in pieces of at least this size, the last one excepted.
   static constexpr std::size_t k_write_size = std::size_t{64} * 1024;
+  // How often the name is deleted and created again when something else
+  // keeps appearing there in between.
+  static constexpr int k_create_attempts = 16;
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -24,10 +27,13 @@ class OutputFile {
   ~OutputFile();
 
   // Replaces `name` in the current directory. If it is a regular file,
-  // following links, it is deleted (a link is deleted, never its target).
-  // Then the name is created empty and opened for appending, without
-  // following a link: it fails if the name is still a link, is a directory or
-  // is anything but a regular file, and then nothing is written anywhere.
+  // following links, it is deleted (a link is deleted, never its target; a
+  // name already gone counts as deleted). Then the name is created new and
+  // opened for appending: what stands there by then is never opened. A link,
+  // a directory or anything but a regular file at the name fails the run, and
+  // then nothing is written anywhere; a regular file that appeared there
+  // meanwhile (another run's) is deleted and the name taken again, up to
+  // k_create_attempts times.
   bool open_replacing(NativeStringView name, Error& error);
 
   // Encoded bytes waiting to be written: append whole blocks to it.

@@ -10,6 +10,29 @@
 
 namespace fernwright {
 
+namespace {
+
+// Why `name`, which exists, cannot be opened as the new output: nullptr if
+// it is a regular file, which another run may have created meanwhile.
+const char* refusal(const char* name) {
+  struct stat status;
+  if (lstat(name, &status) != 0) {
+    return nullptr;  // gone again: try once more
+  }
+  if (S_ISLNK(status.st_mode)) {
+    return "it is a symbolic link, which is not followed";
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return "it is a directory";
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return "it is not a regular file";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 OutputFile::~OutputFile() {
   if (handle_ >= 0) {
     ::close(static_cast<int>(handle_));
@@ -27,31 +50,31 @@ bool OutputFile::fail(Error& error, const char* what, const char* reason) {
 
 bool OutputFile::open_replacing(NativeStringView name, Error& error) {
   name_ = name;
-  struct stat status;
-  if (stat(name_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-      unlink(name_.c_str()) != 0) {
-    return fail(error, "cannot delete", errno);
-  }
-  // O_NOFOLLOW: a link planted at the name must not redirect the output.
-  // O_NONBLOCK: a FIFO there fails at once instead of waiting for a reader.
-  int fd = open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                0666);
-  if (fd < 0) {
-    int code = errno;
-    if (code == ELOOP) {
-      return fail(error, "cannot open", "it is a symbolic link, which is not followed");
+  // Another run in the same directory, or another program, may put a file at
+  // the name between the deletion and the creation. The creation is
+  // exclusive, so nothing this run did not create is ever written; such a
+  // file is deleted and the name taken again, a bounded number of times.
+  for (int attempt = 0; attempt < k_create_attempts; ++attempt) {
+    struct stat status;
+    if (stat(name_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        unlink(name_.c_str()) != 0 && errno != ENOENT) {
+      return fail(error, "cannot delete", errno);
     }
-    if (code == ENXIO) {  // a FIFO without a reader, or a socket
-      return fail(error, "cannot open", "it is not a regular file");
+    int fd = open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+    if (fd >= 0) {
+      handle_ = fd;
+      return true;
     }
-    return fail(error, "cannot open", code);
+    if (errno != EEXIST) {
+      return fail(error, "cannot open", errno);
+    }
+    if (const char* reason = refusal(name_.c_str())) {
+      return fail(error, "cannot open", reason);
+    }
   }
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return fail(error, "cannot open", "it is not a regular file");
-  }
-  handle_ = fd;
-  return true;
+  return fail(error, "cannot open",
+              "another program created it again each time it was deleted");
 }
 
 bool OutputFile::flush(Error& error) {

@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <new>
+
 #include "block.h"
 #include "encoding.h"
 #include "native.h"
@@ -12,28 +14,36 @@ namespace fernwright {
 namespace {
 
 // Turns each visited directory into its block, encoded, in the output's
-// buffer. A directory whose path the encoding cannot hold ends the run after
-// the blocks before it have been written out.
+// buffer. A directory whose path the encoding cannot hold, or that CMake
+// could not be told exactly, ends the run after the blocks before it have
+// been written out.
 class BlockWriter final : public DirectoryVisitor {
  public:
   BlockWriter(OutputFile& output, const TextEncoder& encoder, std::size_t offset, Error& error)
       : output_(output), encoder_(encoder), offset_(offset), error_(error) {}
 
-  bool visit(NativeStringView path) override {
+  bool visit(NativeStringView path, bool source_like_entry) override {
     NativeString emitted = emitted_path(path, offset_, k_native_path_style);
+    if (const char* reason = cmake_cannot_read<NativeChar>(emitted)) {
+      return fail("cannot write a block for directory", emitted, reason);
+    }
     block_.clear();
-    append_block<NativeChar>(block_, emitted, k_line_end);
+    append_block<NativeChar>(block_, emitted, k_line_end, BlockOptions{source_like_entry});
     if (!encoder_.append(block_, output_.buffer())) {
-      if (output_.flush(error_)) {
-        error_ = name_error("cannot encode the path of directory", display_native(emitted),
-                            "not representable in the output encoding (" + encoder_.name() + ")");
-      }
-      return false;
+      return fail("cannot encode the path of directory", emitted,
+                  "not representable in the output encoding (" + encoder_.name() + ")");
     }
     return output_.flush_if_full(error_);
   }
 
  private:
+  bool fail(const char* what, const NativeString& emitted, const std::string& reason) {
+    if (output_.flush(error_)) {
+      error_ = name_error(what, display_native(emitted), reason);
+    }
+    return false;
+  }
+
   OutputFile& output_;
   const TextEncoder& encoder_;
   std::size_t offset_;
@@ -41,10 +51,7 @@ class BlockWriter final : public DirectoryVisitor {
   NativeString block_;
 };
 
-}  // namespace
-
-bool run(Error& error) {
-  prepare_process();
+bool run_in(OutputFile& output, Error& error) {
   // The current directory gives the start's name and is the start path: the
   // system reports it absolute and normalized.
   NativeString start_path;
@@ -52,16 +59,41 @@ bool run(Error& error) {
     return false;
   }
   TextEncoder encoder = TextEncoder::system_default();
-  OutputFile output;
   if (!output.open_replacing(k_output_name, error)) {
     return false;
   }
   std::size_t offset = emitted_path_offset<NativeChar>(start_path, k_native_path_style);
   BlockWriter writer(output, encoder, offset, error);
-  if (!walk_tree(start_path, writer)) {
+  WalkFailure failure;
+  if (!walk_tree(start_path, writer, failure)) {
+    if (failure.code != 0 && output.flush(error)) {
+      NativeString emitted = emitted_path<NativeChar>(failure.path, offset, k_native_path_style);
+      error = name_error("cannot open directory", display_native(emitted),
+                         system_reason(failure.code));
+    }
     return false;
   }
   return output.close(error);
+}
+
+}  // namespace
+
+bool run(Error& error) {
+  prepare_process();
+  OutputFile output;
+  try {
+    return run_in(output, error);
+  } catch (const std::bad_alloc&) {
+    // The buffer holds whole blocks only: appending to it either succeeds
+    // or leaves it as it was. Writing them needs no memory.
+    Error ignored;
+    try {
+      output.flush(ignored);
+    } catch (const std::bad_alloc&) {
+    }
+    error = Error{"out of memory"};
+    return false;
+  }
 }
 
 }  // namespace fernwright

@@ -9,10 +9,10 @@
 
 namespace fernwright {
 
-// Makes the process fit for the run: a write past a file-size limit is
-// reported as a failed write instead of ending the process, and the limit on
-// open descriptors is raised as far as allowed, so that deep trees need no
-// reopening of directories.
+// Makes the process fit for the run: a write past a file-size limit (or to a
+// closed pipe) is reported as a failed write instead of ending the process,
+// and the limit on open descriptors is raised as far as allowed, so that
+// deep trees need no reopening of directories.
 void prepare_process();
 
 // The current working directory as an absolute path, as the system reports

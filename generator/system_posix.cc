@@ -20,7 +20,10 @@ constexpr rlim_t k_descriptor_cap = 1 << 16;
 }  // namespace
 
 void prepare_process() {
+  // A write past a file-size limit, and a message to a closed pipe, fail
+  // with an error instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
     rlim_t wanted = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > k_descriptor_cap

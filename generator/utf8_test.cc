@@ -43,6 +43,13 @@ TEST(DisplayText, EscapesWhatATerminalWouldMangle) {
   EXPECT_EQ(display_text("proj/caf\xc3\xa9"), "proj/caf\xc3\xa9");
   EXPECT_EQ(display_text("a\xff" "b\nc\td\re\x1b"), "a\\xFFb\\nc\\td\\re\\x1B");
   EXPECT_EQ(display_text("cut\xe2\x82"), "cut\\xE2\\x82");
+  // C1 controls (CSI among them) and bidirectional overrides and isolates.
+  EXPECT_EQ(display_text("a\xc2\x9b" "31mb\xc2\x80\xc2\x9f"), "a\\xC2\\x9B31mb\\xC2\\x80\\xC2\\x9F");
+  EXPECT_EQ(display_text("x\xe2\x80\xaey\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9"),
+            "x\\xE2\\x80\\xAEy\\xE2\\x80\\xAA\\xE2\\x81\\xA6\\xE2\\x81\\xA9");
+  // Their neighbours stay.
+  EXPECT_EQ(display_text("\xc2\xa0\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"),
+            "\xc2\xa0\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa");
 }
 
 }  // namespace

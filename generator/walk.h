@@ -8,21 +8,36 @@ class DirectoryVisitor {
  public:
   // Called once for every directory of the walk, after it has been listed
   // completely and before anything beneath it; `path` is its directory path.
-  // Returning false ends the walk at once.
-  virtual bool visit(NativeStringView path) = 0;
+  // `source_like_entry` says whether one of its subdirectories or links has
+  // a name that the block's glob matches (see looks_like_source). Returning
+  // false ends the walk at once.
+  virtual bool visit(NativeStringView path, bool source_like_entry) = 0;
 
  protected:
   ~DirectoryVisitor() = default;
 };
 
+// Why the walk itself could not go on: the directory it was opening or
+// listing and the system's error code (errno, or GetLastError()).
+struct WalkFailure {
+  NativeString path;
+  unsigned long code = 0;
+};
+
 // Walks the tree of the current directory, whose absolute path is
 // `start_path`: depth first, top down, subdirectories in the order the file
-// system lists them. A link to a directory (or any reparse point on Windows)
-// is never entered; an entry whose type cannot be found out counts as a
-// file. A directory that cannot be opened or listed, the start included, is
-// skipped silently with everything beneath it. Paths may be longer than the
-// system's path limit, and the tree may be deeper than the number of
-// descriptors the process may hold. Returns false only when a visit did.
-bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor);
+// system lists them. A link to a directory (a name-surrogate reparse point on
+// Windows: a symbolic link, junction or mount point) is never entered; an
+// entry whose type cannot be found out counts as a file. A directory that
+// cannot be opened or listed for a reason of its own (no permission, gone,
+// not a directory or a link by now, an error while reading its entries), the
+// start included, is skipped silently with everything beneath it. Paths may
+// be longer than the system's path limit, and the tree may be deeper than the
+// number of descriptors the process may hold.
+//
+// Returns false when a visit did (then `failure.code` is 0), or when the
+// process itself ran out of descriptors, handles or memory for a directory
+// with nothing left to close (then `failure` names it).
+bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure);
 
 }  // namespace fernwright

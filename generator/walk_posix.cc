@@ -10,12 +10,16 @@
 #include <memory>
 #include <vector>
 
+#include "block.h"
+
 // Every directory is opened relative to its parent's descriptor and never
 // through a link, so a directory swapped for a link after its listing is not
 // entered, and paths may grow past PATH_MAX: the path string only feeds the
 // output. Only directories with subdirectories still to walk keep their
 // descriptor. When descriptors run out, the shallowest open one is closed
 // after noting what it was, and reopened when the walk climbs back to it.
+// Running out with nothing left to close, or out of memory, ends the walk
+// with a failure: that directory is not the directory's own fault.
 
 namespace fernwright {
 
@@ -40,14 +44,20 @@ struct Frame {
   bool done() const { return next == names.size(); }
 };
 
+// Errors that say the process, not the directory, cannot go on.
+bool is_exhaustion(int code) {
+  return code == EMFILE || code == ENFILE || code == ENOMEM;
+}
+
 bool is_dot_or_dot_dot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 class Walker {
  public:
-  Walker(NativeStringView start_path, DirectoryVisitor& visitor)
-      : path_(start_path), visitor_(visitor), listing_(new char[k_listing_size]) {}
+  Walker(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure)
+      : path_(start_path), visitor_(visitor), failure_(failure),
+        listing_(new char[k_listing_size]) {}
 
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
@@ -61,8 +71,12 @@ class Walker {
   bool walk();
 
  private:
-  bool list(int fd, std::string& names);
-  void add_if_directory(int fd, const char* name, unsigned char type, std::string& names);
+  bool list(int fd, std::string& names, bool& source_like);
+  void add_if_directory(int fd, const char* name, unsigned char type, std::string& names,
+                        bool& source_like);
+  // Returns whether the directory at `path` may be skipped for `code`;
+  // otherwise notes the failure.
+  bool may_skip(int code, NativeStringView path);
   int open_at(int dir_fd, const char* name, std::size_t keep);
   bool evict_one(std::size_t keep);
   void pop();
@@ -78,6 +92,7 @@ class Walker {
 
   NativeString path_;
   DirectoryVisitor& visitor_;
+  WalkFailure& failure_;
   std::unique_ptr<char[]> listing_;
   // frames_[0, depth_) is the chain of directories being walked; frames past
   // depth_ keep their buffers for reuse.
@@ -86,17 +101,19 @@ class Walker {
 };
 
 bool Walker::walk() {
-  int fd = ::open(".", k_open_flags);
+  int fd = open_at(AT_FDCWD, ".", k_none);
   if (fd < 0) {
-    return true;
+    return may_skip(errno, path_);
   }
   frames_.resize(1);
   Frame& start = frames_[0];
-  if (!list(fd, start.names)) {
+  bool source_like = false;
+  if (!list(fd, start.names, source_like)) {
+    int code = errno;
     ::close(fd);
-    return true;
+    return may_skip(code, path_);
   }
-  if (!visitor_.visit(path_)) {
+  if (!visitor_.visit(path_, source_like)) {
     ::close(fd);
     return false;
   }
@@ -115,6 +132,9 @@ bool Walker::walk() {
       continue;
     }
     if (frames_[top].fd < 0 && !reopen(top)) {
+      if (!may_skip(errno, NativeStringView(path_).substr(0, frames_[top].path_length))) {
+        return false;
+      }
       frames_[top].next = frames_[top].names.size();
       continue;
     }
@@ -123,30 +143,38 @@ bool Walker::walk() {
     const char* name = parent.names.data() + name_offset;
     std::size_t name_length = std::strlen(name);
     parent.next += name_length + 1;
+    path_.resize(parent.path_length);
+    if (path_.back() != '/') {
+      path_ += '/';
+    }
+    path_.append(name, name_length);
     int child_fd = open_at(parent.fd, name, top);
+    int code = errno;
     // The parent is not needed once its last subdirectory is open, unless its
     // descriptor is the way back to an evicted grandparent.
     if (parent.done() && !(top > 0 && frames_[top - 1].evicted && !frames_[top - 1].done())) {
       close_frame(parent);
     }
     if (child_fd < 0) {
+      if (!may_skip(code, path_)) {
+        return false;
+      }
       continue;
     }
-    path_.resize(parent.path_length);
-    if (path_.back() != '/') {
-      path_ += '/';
-    }
-    path_.append(name, name_length);
 
     if (frames_.size() == depth_) {
       frames_.emplace_back();  // `parent` is not used past this point
     }
     Frame& child = frames_[depth_];
-    if (!list(child_fd, child.names)) {
+    if (!list(child_fd, child.names, source_like)) {
+      code = errno;
       ::close(child_fd);
+      if (!may_skip(code, path_)) {
+        return false;
+      }
       continue;
     }
-    if (!visitor_.visit(path_)) {
+    if (!visitor_.visit(path_, source_like)) {
       ::close(child_fd);
       return false;
     }
@@ -164,8 +192,19 @@ bool Walker::walk() {
   return true;
 }
 
-bool Walker::list(int fd, std::string& names) {
+bool Walker::may_skip(int code, NativeStringView path) {
+  if (!is_exhaustion(code)) {
+    return true;
+  }
+  failure_.path = NativeString(path);
+  failure_.code = static_cast<unsigned long>(code);
+  return false;
+}
+
+// Fails with errno set.
+bool Walker::list(int fd, std::string& names, bool& source_like) {
   names.clear();
+  source_like = false;
 #if defined(__linux__) && !defined(FERNWRIGHT_USE_READDIR)
   for (;;) {
     ssize_t size = getdents64(fd, listing_.get(), k_listing_size);
@@ -181,7 +220,7 @@ bool Walker::list(int fd, std::string& names) {
     for (ssize_t at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(listing_.get() + at);
       at += entry->d_reclen;
-      add_if_directory(fd, entry->d_name, entry->d_type, names);
+      add_if_directory(fd, entry->d_name, entry->d_type, names, source_like);
     }
   }
 #else
@@ -191,29 +230,33 @@ bool Walker::list(int fd, std::string& names) {
   }
   DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
   if (dir == nullptr) {
+    int code = errno;
     if (copy >= 0) {
       ::close(copy);
     }
+    errno = code;
     return false;
   }
   for (;;) {
     errno = 0;
     const struct dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      bool ok = errno == 0;
+      int code = errno;
       closedir(dir);
-      return ok;
+      errno = code;
+      return code == 0;
     }
 #ifdef DT_UNKNOWN
-    add_if_directory(fd, entry->d_name, entry->d_type, names);
+    add_if_directory(fd, entry->d_name, entry->d_type, names, source_like);
 #else
-    add_if_directory(fd, entry->d_name, 0, names);
+    add_if_directory(fd, entry->d_name, 0, names, source_like);
 #endif
   }
 #endif
 }
 
-void Walker::add_if_directory(int fd, const char* name, unsigned char type, std::string& names) {
+void Walker::add_if_directory(int fd, const char* name, unsigned char type, std::string& names,
+                              bool& source_like) {
   if (is_dot_or_dot_dot(name)) {
     return;
   }
@@ -221,12 +264,20 @@ void Walker::add_if_directory(int fd, const char* name, unsigned char type, std:
     // Without the listing's word, ask without following a link; an entry
     // that cannot be asked about counts as a file.
     struct stat status;
-    if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)) {
-      type = DT_DIR;
+    if (fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
     }
   }
+  if (type != DT_DIR && type != DT_LNK) {
+    return;
+  }
+  std::size_t length = std::strlen(name);
+  // A link may lead to a directory, which the glob would list as well.
+  if (!source_like && looks_like_source<char>({name, length}, k_glob_ignores_case)) {
+    source_like = true;
+  }
   if (type == DT_DIR) {
-    names.append(name, std::strlen(name) + 1);
+    names.append(name, length + 1);
   }
 }
 
@@ -295,7 +346,8 @@ bool Walker::adopt_if_same(std::size_t index, int fd) {
 }
 
 // Reopens the evicted frames_[index] name by name from its nearest open
-// ancestor, or from the current directory, which is the start.
+// ancestor, or from the current directory, which is the start. Fails with
+// errno set.
 bool Walker::reopen(std::size_t index) {
   std::size_t base = index;
   while (base > 0 && frames_[base - 1].fd < 0) {
@@ -318,13 +370,20 @@ bool Walker::reopen(std::size_t index) {
     fd = next;
     owned = true;
   }
-  return fd >= 0 && adopt_if_same(index, fd);
+  if (fd < 0) {
+    return false;
+  }
+  if (!adopt_if_same(index, fd)) {
+    errno = ESTALE;  // another directory stands there now: skipped
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor) {
-  Walker walker(start_path, visitor);
+bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure) {
+  Walker walker(start_path, visitor, failure);
   return walker.walk();
 }
 

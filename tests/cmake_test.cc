@@ -85,18 +85,36 @@ ExpectedTree fill_with_sources(const std::string& base, const std::string& top) 
   return expected;
 }
 
+// A path as CMake may keep it ("a/./b", "a/") in the form the tests expect.
+std::string normalized(std::string path) {
+  for (std::size_t at; (at = path.find("/./")) != std::string::npos;) {
+    path.erase(at, 2);
+  }
+  if (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+  return path;
+}
+
 // Compares what dump(<target>) wrote under `prefix` with `expected`; every
 // directory once and every source once, in any order.
 void expect_seen(const std::string& prefix, const ExpectedTree& expected) {
   std::vector<std::string> directories = split(read_file(prefix + ".inc").value_or(""), '\x1f');
+  for (std::string& directory : directories) {
+    directory = normalized(directory);
+  }
   std::vector<std::string> sources = split(read_file(prefix + ".src").value_or(""), '\x1f');
+  for (std::string& source : sources) {
+    source = normalized(source);
+  }
   EXPECT_EQ(sorted(directories), sorted(expected.directories))
       << "seen:\n" << shown(sorted(directories));
   EXPECT_EQ(sorted(sources), sorted(expected.sources)) << "seen:\n" << shown(sorted(sources));
 }
 
-// CMake's lists cannot hold a ';', an unbalanced '[' or ']', or a '\' at the
-// end of an element (it escapes the separator), so no name here has one.
+// Names that CMake cannot be told (';', '$<', '[' and ']' that do not pair
+// up, '\') end the run and are tested below. Directories named like sources
+// must not become sources.
 TEST(CMake, SeesExactlyTheDirectoriesAndSourcesOfOddlyNamedTrees) {
   TempDir temp;
   // The start's name "src" also stands earlier in its path: the emitted paths
@@ -111,8 +129,7 @@ TEST(CMake, SeesExactlyTheDirectoriesAndSourcesOfOddlyNamedTrees) {
       "${VAR}",
       "${project_elf}",
       "qu\"ote",
-      "back\\slash",
-      "a\\[*]",
+      "a[*]",
       "[x]",
       "x",
       "st*r",
@@ -125,6 +142,11 @@ TEST(CMake, SeesExactlyTheDirectoriesAndSourcesOfOddlyNamedTrees) {
       "inj)\nmessage(FATAL_ERROR injected)\n#",
       "\xd0\x96\xd1\x83\xd0\xba",
       "caf\xc3\xa9",
+      "util.c",
+      "start.S",
+      "lib.cpp/x.c",
+      "~",
+      "PUBLIC",
       "sp ace/[x]/nl\nx",
       "sp ace/${VAR}/q?m",
   };
@@ -133,7 +155,7 @@ TEST(CMake, SeesExactlyTheDirectoriesAndSourcesOfOddlyNamedTrees) {
     make_directories(top + "/" + name);
   }
   ExpectedTree expected = fill_with_sources(project, top);
-  ASSERT_EQ(expected.directories.size(), names.size() + 3);  // the start and two nested parents
+  ASSERT_EQ(expected.directories.size(), names.size() + 4);  // the start and three nested parents
 
   RunResult tool = run_tool(top);
   ASSERT_EQ(tool.status, 0) << tool.err;
@@ -205,6 +227,104 @@ add_asm:
   EXPECT_EQ(ran.out, "demo-board 21 7\n");
 }
 
+// Writes <project>/CMakeLists.txt that includes the fernwright.txt of each
+// start directory `tops` (children of <project>) into a target t<i> of its
+// own and dumps what each target got; then configures it. The names hold
+// nothing that a quoted argument reads specially.
+RunResult configure_tops(const std::string& project, const std::vector<std::string>& tops) {
+  std::string lists = std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(probe LANGUAGES C CXX ASM)
+)") + k_dump_function;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    std::string target = "t" + std::to_string(i);
+    std::string file = tops[i] + "/fernwright.txt";
+    // include() itself would take "~/..." for a home directory.
+    lists += "set(project_elf " + target + ")\nadd_executable(" + target +
+             ")\ninclude(\"${CMAKE_CURRENT_SOURCE_DIR}/" + file + "\")\ndump(" + target + ")\n";
+  }
+  write_file(project + "/CMakeLists.txt", lists);
+  return run_cmake({"-S", project, "-B", project + "/build"}, project);
+}
+
+// A start named like a keyword of the include command, or beginning with '~'
+// (a home directory to CMake), is spelt so that CMake sees that directory.
+TEST(CMake, SeesStartsNamedLikeKeywordsOrAHome) {
+  TempDir temp;
+  std::string project = temp / "project";
+  const std::vector<std::string> tops = {"PUBLIC", "PRIVATE", "INTERFACE", "SYSTEM",
+                                         "BEFORE", "AFTER",   "~",         "~x"};
+  std::vector<ExpectedTree> expected;
+  for (const std::string& top : tops) {
+    make_directories(project + "/" + top + "/sub");
+    expected.push_back(fill_with_sources(project, project + "/" + top));
+    RunResult tool = run_tool(project + "/" + top);
+    ASSERT_EQ(tool.status, 0) << top << ": " << tool.err;
+  }
+  RunResult configured = configure_tops(project, tops);
+  ASSERT_NE(configured.out.find("-- Configuring done"), std::string::npos)
+      << configured.out << configured.err;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    SCOPED_TRACE(tops[i]);
+    expect_seen(project + "/build/t" + std::to_string(i), expected[i]);
+  }
+}
+
+// A directory that no spelling makes CMake see ends the run there, with an
+// error naming it, after the complete blocks before it; what was written is
+// still read right.
+TEST(CMake, DirectoriesItCannotBeToldEndTheRun) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a$<SEMICOLON>", "CMake would read '$<' in it as a generator expression"},
+      {"gx$<1:other>", "CMake would read '$<' in it as a generator expression"},
+      {"x;INTERFACE;", "CMake would split it at ';' into several paths"},
+      {"un[balanced", "CMake would merge the paths after it into it, as its '[' and ']' do "
+                      "not pair up"},
+      {"un]balanced", "CMake would merge the paths after it into it, as its '[' and ']' do "
+                      "not pair up"},
+      {"back\\slash", "CMake would turn its '\\' into '/'"},
+  };
+  TempDir temp;
+  std::string project = temp / "project";
+  std::vector<std::string> tops;
+  std::vector<ExpectedTree> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string top_name = "t" + std::to_string(tops.size());
+    std::string top = project + "/" + top_name;
+    make_directories(top + "/" + c.name + "/usr/include");
+    make_directories(top + "/ok/deeper");
+    std::string bad = top_name + "/" + c.name;
+    // What CMake should see: the directories before the bad one, with their
+    // sources; everything is filled so that leaving it out shows.
+    ExpectedTree all = fill_with_sources(project, top);
+    ExpectedTree before;
+    for (const std::string& relative : listed_before(top, bad)) {
+      before.directories.push_back(project + "/" + relative);
+      for (const char* file : {"f.c", "g.cpp", "h.S"}) {
+        before.sources.push_back(project + "/" + relative + "/" + file);
+      }
+    }
+    RunResult tool = run_tool(top);
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_EQ(tool.err, "fernwright: error: cannot write a block for directory '" +
+                            display_text(bad) + "': " + c.reason + "\n");
+    EXPECT_EQ(read_file(top + "/fernwright.txt"), blocks_for(listed_before(top, bad)));
+    tops.push_back(top_name);
+    expected.push_back(before);
+  }
+  RunResult configured = configure_tops(project, tops);
+  ASSERT_NE(configured.out.find("-- Configuring done"), std::string::npos)
+      << configured.out << configured.err;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    expect_seen(project + "/build/t" + std::to_string(i), expected[i]);
+  }
+}
+
 // The build tree's package config, as find_package sees an installed one.
 std::string config_dir() {
   return FERNWRIGHT_CONFIG_DIR;
@@ -256,7 +376,7 @@ fernwright_add_directories(failing top)
       {"-S", temp.path(), "-B", temp / "build", "-Dfernwright_DIR=" + config_dir()}, temp.path());
   EXPECT_NE(configured.status, 0);
   // CMake wraps the message's lines.
-  for (const char* part : {"fernwright failed in", "cannot open 'fernwright.txt': Is a directory"}) {
+  for (const char* part : {"fernwright failed in", "cannot open 'fernwright.txt': it is a directory"}) {
     EXPECT_NE(configured.err.find(part), std::string::npos) << configured.err;
   }
 }

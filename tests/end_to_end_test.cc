@@ -2,12 +2,18 @@
 // file's replacement, encoding and write failures.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -253,7 +259,7 @@ TEST(Output, NamesThatAreNoRegularFileFailTheRun) {
     const char* reason;  // in the message
   };
   const Case cases[] = {
-      {"directory", "Is a directory"},
+      {"directory", "it is a directory"},
       {"dangling link", "symbolic link"},
       {"link to a directory", "symbolic link"},
       {"link loop", "symbolic link"},
@@ -278,7 +284,14 @@ TEST(Output, NamesThatAreNoRegularFileFailTheRun) {
     } else {
       ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
     }
+    // A reader waiting at a FIFO would see a writer come and go.
+    int reader = label == "fifo" ? open(name.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     RunResult result = run_tool(top);
+    if (reader >= 0) {
+      struct pollfd waiting = {reader, POLLIN, 0};
+      EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the FIFO was opened for writing";
+      close(reader);
+    }
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("fernwright: error: cannot open 'fernwright.txt': ", 0), 0u)
@@ -286,6 +299,72 @@ TEST(Output, NamesThatAreNoRegularFileFailTheRun) {
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     EXPECT_FALSE(read_file(temp / "elsewhere/planted").has_value());
     EXPECT_FALSE(read_file(temp / "elsewhere/fernwright.txt").has_value());
+  }
+}
+
+// Whatever appears at the name between the deletion and the creation is
+// never written: here a hard link to a file outside the tree, planted again
+// and again while the tool runs.
+TEST(Output, AFileThatAppearsAtTheNameIsNeverWritten) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/", "b/c/"});
+  std::string expected = blocks_for(listed_tree(top));
+  std::string victim = temp / "victim.txt";
+  write_file(victim, "precious\n");
+  std::string name = top + "/" + k_output;
+  std::atomic<bool> stop{false};
+  std::thread planter([&] {
+    while (!stop) {
+      link(victim.c_str(), name.c_str());
+    }
+  });
+  int succeeded = 0;
+  for (int i = 0; i < 300; ++i) {
+    RunResult result = run_tool(top);
+    if (result.status == 0) {
+      ++succeeded;
+      // The planter cannot link over the file the run created.
+      EXPECT_EQ(output_of(top), expected);
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err,
+                "fernwright: error: cannot open 'fernwright.txt': another program created it "
+                "again each time it was deleted\n");
+    }
+  }
+  stop = true;
+  planter.join();
+  EXPECT_EQ(read_file(victim), "precious\n");
+  EXPECT_GT(succeeded, 0);
+}
+
+// Two runs in one directory at the same time end with one complete file.
+TEST(Output, TwoRunsAtOnceLeaveOneCompleteFile) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  std::vector<std::string> entries;
+  for (int i = 0; i < 300; ++i) {
+    entries.push_back("directory" + std::to_string(i) + "/");
+  }
+  make_tree(top, entries);
+  std::string expected = blocks_for(listed_tree(top));
+  for (int pair = 0; pair < 100; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    RunResult results[2];
+    std::thread other([&] { results[1] = run_tool(top); });
+    results[0] = run_tool(top);
+    other.join();
+    for (const RunResult& result : results) {
+      // Losing the race is a clear failure, never a success with another file.
+      EXPECT_TRUE(result.status == 0 || result.err.rfind("fernwright: error: ", 0) == 0)
+          << result.status << " " << result.err;
+      EXPECT_EQ(result.out, "");
+    }
+    // Compared whole but reported short: a doubled file is long.
+    std::string written = output_of(top);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
   }
 }
 
@@ -396,6 +475,109 @@ TEST(Failure, AFileSizeLimitIsAReportedWriteError) {
   std::string written = output_of(top);
   EXPECT_EQ(written.size(), 10000u);
   EXPECT_EQ(written, full.substr(0, written.size()));
+}
+
+// Running out of descriptors with none left to close is the run's failure,
+// not a directory to skip: the error names the directory it was opening.
+TEST(Failure, RunningOutOfDescriptorsFailsTheRun) {
+  struct Case {
+    long max_open_files;   // 0, 1 and 2 are the standard streams, 3 the output
+    const char* failing;   // the directory the run could not open
+  };
+  const Case cases[] = {{4, "proj"}, {5, "proj/a"}};
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max_open_files);
+    RunOptions options;
+    options.max_open_files = c.max_open_files;
+    RunResult result = run_tool(top, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "fernwright: error: cannot open directory '" + std::string(c.failing) +
+                              "': Too many open files\n");
+    EXPECT_EQ(output_of(top), blocks_for(listed_before(top, c.failing)));
+  }
+}
+
+// The system's table of open files fills up now and then: every Nth
+// directory open fails with ENFILE. A run then either closes a descriptor of
+// its own and goes on, or, with none left to close, fails naming the
+// directory; it never leaves directories out and succeeds.
+TEST(Failure, ATableOfOpenFilesThatIsFullNeverDropsDirectories) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  std::vector<std::string> entries;
+  for (int i = 0; i < 9; ++i) {
+    for (int j = 0; j < 9; ++j) {
+      for (int k = 0; k < 9; ++k) {
+        entries.push_back("d" + std::to_string(i) + "/d" + std::to_string(j) + "/d" +
+                          std::to_string(k) + "/");
+      }
+    }
+  }
+  make_tree(top, entries);
+  std::string expected = blocks_for(listed_tree(top));
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" FERNWRIGHT_FAIL_OPENAT, "FAIL_OPENAT_EVERY=1",
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  // The shim is in place: with every open failing, the start cannot be opened.
+  RunResult every = run_tool(top, options);
+  ASSERT_EQ(every.err,
+            "fernwright: error: cannot open directory 'proj': Too many open files in system\n");
+  // The same N fails the same opens each time; the Ns differ in where.
+  for (int n : {3, 5, 7, 13, 20, 41, 97, 200, 401}) {
+    SCOPED_TRACE("every " + std::to_string(n));
+    options.environment[1] = "FAIL_OPENAT_EVERY=" + std::to_string(n);
+    RunResult result = run_tool(top, options);
+    std::string written = output_of(top);
+    if (result.status == 0) {
+      EXPECT_EQ(written, expected);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("fernwright: error: cannot open directory 'proj", 0), 0u)
+        << result.err;
+    EXPECT_NE(result.err.find("': Too many open files in system\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(written, expected.substr(0, written.size()));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n') % 7, 0);
+  }
+}
+
+TEST(Failure, RunningOutOfMemoryIsAReportedError) {
+#ifdef FERNWRIGHT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_directories(top);
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::string long_name(200, 'n');
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_EQ(mkdirat(fd, (long_name + std::to_string(i)).c_str(), 0755), 0);
+  }
+  close(fd);
+  RunOptions options;
+  options.max_address_space = 12000L * 1024;
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fernwright: error: out of memory\n");
+  // Without the limit the same tree is no trouble.
+  RunResult unlimited = run_tool(top);
+  EXPECT_EQ(unlimited.status, 0) << unlimited.err;
+}
+
+TEST(Failure, AFailureReportedIntoAClosedPipeStillExitsWithOne) {
+  TempDir temp;
+  std::string top = temp / "proj";
+  make_tree(top, {"a/"});
+  make_directories(top + "/" + k_output);
+  RunOptions options;
+  options.stderr_closed_pipe = true;
+  RunResult result = run_tool(top, options);
+  EXPECT_EQ(result.status, 1);  // not 128 + SIGPIPE
 }
 
 // Two small file systems of their own in a private mount namespace: one big

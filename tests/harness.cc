@@ -123,13 +123,26 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& d
   }
   raw.push_back(nullptr);
 
+  int closed_pipe[2] = {-1, -1};
+  if (options.stderr_closed_pipe) {
+    if (pipe2(closed_pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return result;
+    }
+    close(closed_pipe[0]);
+  }
+  int err_fd = options.stderr_closed_pipe ? closed_pipe[1] : err_pipe[1];
+
   pid_t pid = fork();
   if (pid == 0) {
     int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_pipe[1], 1) < 0 ||
-        dup2(err_pipe[1], 2) < 0) {
+        dup2(err_fd, 2) < 0) {
       child_fail(k_cannot_exec);
     }
+    // Only the standard streams, whatever this process was given: limits on
+    // descriptors then mean the same under any test runner.
+    close_range(3, ~0U, 0);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const std::string& entry : options.environment) {
       std::size_t equals = entry.find('=');
@@ -156,11 +169,19 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& d
                              static_cast<rlim_t>(options.max_file_size)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.max_address_space > 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.max_address_space),
+                             static_cast<rlim_t>(options.max_address_space)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execvp(raw[0], raw.data());
     child_fail(k_cannot_exec);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (closed_pipe[1] >= 0) {
+    close(closed_pipe[1]);
+  }
   struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_pipes = 2;
@@ -247,6 +268,18 @@ std::vector<std::string> listed_tree(const std::string& top) {
   std::vector<std::string> out;
   list_into(top, top.substr(top.rfind('/') + 1), out);
   return out;
+}
+
+std::vector<std::string> listed_before(const std::string& top, const std::string& stop) {
+  std::vector<std::string> before;
+  for (const std::string& path : listed_tree(top)) {
+    if (path == stop) {
+      return before;
+    }
+    before.push_back(path);
+  }
+  ADD_FAILURE() << stop << " is not in the tree at " << top;
+  return before;
 }
 
 std::string blocks_for(const std::vector<std::string>& relative_paths) {

@@ -46,6 +46,8 @@ struct RunOptions {
   bool unprivileged = false;      // as k_nobody, if running as root
   long max_open_files = 0;        // RLIMIT_NOFILE, soft and hard; 0: unchanged
   long max_file_size = 0;         // RLIMIT_FSIZE in bytes; 0: unchanged
+  long max_address_space = 0;     // RLIMIT_AS in bytes; 0: unchanged
+  bool stderr_closed_pipe = false;  // standard error: a pipe nobody reads
   bool remove_directory_first = false;  // rmdir the working directory, then exec
 };
 
@@ -72,6 +74,9 @@ RunResult run_tool(const std::string& directory, const RunOptions& options = {},
 // file system lists them, found with readdir and lstat (links are not
 // directories); each as its path relative to the parent of `top`.
 std::vector<std::string> listed_tree(const std::string& top);
+
+// The directories of listed_tree(top) that come before `stop`, one of them.
+std::vector<std::string> listed_before(const std::string& top, const std::string& stop);
 
 // The file fernwright should write for `relative_paths` on POSIX.
 std::string blocks_for(const std::vector<std::string>& relative_paths);
