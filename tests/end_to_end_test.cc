@@ -480,6 +480,9 @@ TEST(Failure, AFileSizeLimitIsAReportedWriteError) {
 // Running out of descriptors with none left to close is the run's failure,
 // not a directory to skip: the error names the directory it was opening.
 TEST(Failure, RunningOutOfDescriptorsFailsTheRun) {
+#ifdef FERNWRIGHT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own at these limits";
+#endif
   struct Case {
     long max_open_files;   // 0, 1 and 2 are the standard streams, 3 the output
     const char* failing;   // the directory the run could not open
