@@ -180,8 +180,26 @@ void append_glob_line(Text<Char>& out, TextView<Char> emitted, bool plain, Block
 
 }  // namespace
 
+// Whether `path` is the root of a Windows share, "\\\\server\\share" (with
+// or without a trailing separator), which has no name of its own either.
+template <class Char>
+bool is_share_root(TextView<Char> path, PathStyle style) {
+  if (style != PathStyle::windows || path.size() < 2 || !is_separator(path[0], style) ||
+      !is_separator(path[1], style)) {
+    return false;
+  }
+  std::size_t separators = 0;
+  for (std::size_t i = 2; i + 1 < path.size(); ++i) {
+    separators += is_separator(path[i], style) ? 1 : 0;
+  }
+  return separators == 1;
+}
+
 template <class Char>
 std::size_t emitted_path_offset(TextView<Char> start_path, PathStyle style) {
+  if (is_share_root(start_path, style)) {
+    return 0;
+  }
   std::size_t end = start_path.size();
   while (end > 0 && !is_separator(start_path[end - 1], style)) {
     --end;

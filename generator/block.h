@@ -29,8 +29,9 @@ using Block = std::array<Text<Char>, k_block_lines>;
 // Where, in every directory path of a walk from `start_path`, the emitted path
 // begins: at the first character of the start path's last name, so that each
 // emitted path is that name followed by the directory's path below the start.
-// 0 when the start path is the root of a file system ("/", "C:\"), whose last
-// name is empty: then the whole absolute path is kept.
+// 0 when the start path is the root of a file system ("/", "C:\", and under
+// PathStyle::windows a share's "\\server\share"), which has no name of its
+// own: then the whole absolute path is kept.
 template <class Char>
 std::size_t emitted_path_offset(TextView<Char> start_path, PathStyle style);
 

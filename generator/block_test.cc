@@ -36,6 +36,14 @@ TEST(EmittedPath, CutsAtTheStartsOwnName) {
       {"/", "/tools", PathStyle::posix, "/tools"},
       {"C:\\", "C:\\", PathStyle::windows, "C:/"},
       {"C:\\", "C:\\tools\\bin", PathStyle::windows, "C:/tools/bin"},
+      {"\\\\server\\share", "\\\\server\\share", PathStyle::windows, "//server/share"},
+      {"\\\\server\\share", "\\\\server\\share\\tools", PathStyle::windows,
+       "//server/share/tools"},
+      {"\\\\server\\share\\", "\\\\server\\share\\", PathStyle::windows, "//server/share/"},
+      {"\\\\server\\share\\proj", "\\\\server\\share\\proj\\a", PathStyle::windows,
+       "proj/a"},
+      // On POSIX two leading slashes are no share.
+      {"//server/share", "//server/share/a", PathStyle::posix, "share/a"},
       // A backslash is a separator on Windows only; on POSIX it is part of a name.
       {"/work/proj", "/work/proj/a\\b", PathStyle::posix, "proj/a\\b"},
       {"/work/pr\\oj", "/work/pr\\oj/x", PathStyle::posix, "pr\\oj/x"},

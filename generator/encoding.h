@@ -13,13 +13,9 @@ class TextEncoder {
   // The platform's default text encoding. On POSIX that of the locale the
   // environment names (LC_ALL, LC_CTYPE, LANG), where the C and POSIX locales
   // count as UTF-8; native text is made of bytes there, so encoding checks
-  // that they are valid in it. On Windows the system's ANSI code page.
+  // that they are valid in it. On Windows always UTF-8 without a byte-order
+  // mark, which is what CMake reads there, whatever the ANSI code page.
   static TextEncoder system_default();
-
-#ifdef _WIN32
-  // A given Windows code page, CP_UTF8 (65001) included.
-  static TextEncoder for_code_page(unsigned code_page);
-#endif
 
   // Appends `text`, encoded, to `out`. Returns false, leaving `out` as it
   // was, if any character of `text` cannot be represented.
@@ -29,8 +25,7 @@ class TextEncoder {
   const std::string& name() const { return name_; }
 
  private:
-  bool utf8_ = true;
-  [[maybe_unused]] unsigned code_page_ = 0;  // Windows only
+  [[maybe_unused]] bool utf8_ = true;  // POSIX only: Windows is always UTF-8
   std::string name_ = "UTF-8";
 };
 

@@ -8,40 +8,33 @@
 namespace fernwright {
 namespace {
 
-struct CodePageCase {
-  unsigned code_page;
+struct EncodingCase {
   std::wstring text;
   bool representable;
   std::string bytes;
 };
 
-TEST(TextEncoder, ConvertsStrictlyToTheCodePage) {
-  const std::vector<CodePageCase> cases = {
-      {1252, L"proj/caf\u00e9", true, "proj/caf\xe9"},
-      {1252, L"proj/\u0416\u0443\u043a", false, ""},
-      {1252, L"proj/\u0100", false, ""},  // best fit would make it 'A'
-      {1252, L"\u4e2d", false, ""},
-      {1251, L"proj/\u0416\u0443\u043a", true, "proj/\xc6\xf3\xea"},
-      {1251, L"caf\u00e9", false, ""},
-      {932, L"\u0416\u4e2d", true, "\x84\x47\x92\x86"},
-      {932, L"\u00e9", false, ""},
-      {65001, L"caf\u00e9 \u4e2d \U0001F600", true,
-       "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80"},
-      {65001, std::wstring(L"lone ") + wchar_t(0xd800), false, ""},
-      {65001, L"plain ascii", true, "plain ascii"},
+// Whatever the ANSI code page, the output is UTF-8: the bytes CMake reads.
+TEST(TextEncoder, WritesUtf8AndRefusesUnpairedSurrogates) {
+  const std::vector<EncodingCase> cases = {
+      {L"plain ascii", true, "plain ascii"},
+      {L"proj/caf\u00e9", true, "proj/caf\xc3\xa9"},
+      {L"proj/\u0416\u0443\u043a", true, "proj/\xd0\x96\xd1\x83\xd0\xba"},
+      // In code page 932 this is 8B 40 94 5C: a '\' byte CMake would read.
+      {L"proj/\u6a5f\u80fd", true, "proj/\xe6\xa9\x9f\xe8\x83\xbd"},
+      {L"\U0001F600", true, "\xf0\x9f\x98\x80"},
+      {std::wstring(L"lone ") + wchar_t(0xd800), false, ""},
+      {std::wstring(L"lone ") + wchar_t(0xdc00) + L"x", false, ""},
+      {std::wstring(L"reversed ") + wchar_t(0xde00) + wchar_t(0xd83d), false, ""},
   };
-  for (const CodePageCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.code_page) + " row " + std::to_string(&c - cases.data()));
-    TextEncoder encoder = TextEncoder::for_code_page(c.code_page);
+  TextEncoder encoder = TextEncoder::system_default();
+  EXPECT_EQ(encoder.name(), "UTF-8");
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - cases.data()));
     std::string out = "before|";
     EXPECT_EQ(encoder.append(c.text, out), c.representable);
     EXPECT_EQ(out, "before|" + c.bytes);
   }
-}
-
-TEST(TextEncoder, NamesItsEncoding) {
-  EXPECT_EQ(TextEncoder::for_code_page(1252).name(), "code page 1252");
-  EXPECT_EQ(TextEncoder::for_code_page(65001).name(), "UTF-8");
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ class OutputFile {
   // callers flush complete blocks before they give up.
   ~OutputFile();
 
-  // Replaces `name` in the current directory. If it is a regular file,
+  // Replaces `name` in the current directory, whose absolute path is
+  // `directory` (Windows opens it by its full long-path form: a relative
+  // name would be limited to MAX_PATH in all). If it is a regular file,
   // following links, it is deleted (a link is deleted, never its target; a
   // name already gone counts as deleted). Then the name is created new and
   // opened for appending: what stands there by then is never opened. A link,
@@ -34,7 +36,10 @@ class OutputFile {
   // then nothing is written anywhere; a regular file that appeared there
   // meanwhile (another run's) is deleted and the name taken again, up to
   // k_create_attempts times.
-  bool open_replacing(NativeStringView name, Error& error);
+  // On Windows the old file is first moved aside under a name of its own
+  // and deleted there, since a deletion only marks a file that another
+  // program holds open, and the name stays taken until that program lets go.
+  bool open_replacing(NativeStringView directory, NativeStringView name, Error& error);
 
   // Encoded bytes waiting to be written: append whole blocks to it.
   std::string& buffer() { return buffer_; }

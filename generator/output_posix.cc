@@ -48,7 +48,8 @@ bool OutputFile::fail(Error& error, const char* what, const char* reason) {
   return false;
 }
 
-bool OutputFile::open_replacing(NativeStringView name, Error& error) {
+bool OutputFile::open_replacing(NativeStringView /*directory*/, NativeStringView name,
+                                Error& error) {
   name_ = name;
   // Another run in the same directory, or another program, may put a file at
   // the name between the deletion and the creation. The creation is

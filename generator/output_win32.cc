@@ -14,8 +14,8 @@ HANDLE as_handle(std::intptr_t handle) {
 
 // Whether `name` is a regular file once links are followed: the target of a
 // link decides, and a dangling link is none.
-bool is_regular_file_following_links(const NativeString& name) {
-  HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+bool is_regular_file_following_links(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -27,6 +27,52 @@ bool is_regular_file_following_links(const NativeString& name) {
                  GetFileType(file) == FILE_TYPE_DISK;
   CloseHandle(file);
   return regular;
+}
+
+// Why the existing `path` cannot be opened as the new output: nullptr if it
+// is gone or a regular file, which another run may have made meanwhile.
+const char* refusal(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return nullptr;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return "it is a symbolic link or junction, which is not followed";
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "it is a directory";
+  }
+  return nullptr;
+}
+
+// Deletes the file at `path` (a link itself, never its target) by moving it
+// to a name of its own in `folder` first: deleting only marks a file that
+// another program holds open (an indexer, a virus scanner, an editor), and
+// until that program closes it the name cannot be created again. A
+// read-only file is not deleted, as DeleteFileW would not. Returns
+// ERROR_SUCCESS, or the reason; then the file is at its name as it was.
+DWORD set_aside(const std::wstring& folder, const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : code;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  static unsigned counter = 0;
+  std::wstring aside = folder + L".fernwright-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                       std::to_wstring(++counter) + L".deleted";
+  if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : code;  // gone already: deleted
+  }
+  if (!DeleteFileW(aside.c_str())) {
+    DWORD code = GetLastError();
+    MoveFileExW(aside.c_str(), path.c_str(), 0);
+    return code;
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -46,41 +92,42 @@ bool OutputFile::fail(Error& error, const char* what, const char* reason) {
   return false;
 }
 
-bool OutputFile::open_replacing(NativeStringView name, Error& error) {
+bool OutputFile::open_replacing(NativeStringView directory, NativeStringView name,
+                                Error& error) {
   name_ = name;
-  // DeleteFileW removes a link itself, never its target. A read-only file
-  // cannot be deleted: the run ends and the old file stays.
-  if (is_regular_file_following_links(name_) && !DeleteFileW(name_.c_str())) {
-    return fail(error, "cannot delete", GetLastError());
+  std::wstring folder = long_path_form(directory);
+  if (folder.back() != L'\\') {
+    folder += L'\\';
   }
-  DWORD attributes = GetFileAttributesW(name_.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return fail(error, "cannot open", "it is a directory");
+  std::wstring path = folder + std::wstring(name);
+  // CREATE_NEW: whatever appears at the name meanwhile (another run's file,
+  // a link) is never opened; a regular file there is set aside and the name
+  // taken again, a bounded number of times.
+  for (int attempt = 0; attempt < k_create_attempts; ++attempt) {
+    if (is_regular_file_following_links(path)) {
+      DWORD code = set_aside(folder, path);
+      if (code != ERROR_SUCCESS) {
+        return fail(error, "cannot delete", code);
+      }
+    }
+    // FILE_FLAG_OPEN_REPARSE_POINT: a link that appears at the name in the
+    // last moment is neither followed nor created through.
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return true;
+    }
+    DWORD code = GetLastError();
+    if (const char* reason = refusal(path)) {
+      return fail(error, "cannot open", reason);
+    }
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      return fail(error, "cannot open", code);
+    }
   }
-  // FILE_FLAG_OPEN_REPARSE_POINT opens a link planted at the name, not what
-  // it points to; it is then refused below, before anything is written.
-  HANDLE file = CreateFileW(name_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return fail(error, "cannot open", GetLastError());
-  }
-  BY_HANDLE_FILE_INFORMATION information;
-  const char* refusal = nullptr;
-  if (!GetFileInformationByHandle(file, &information) || GetFileType(file) != FILE_TYPE_DISK) {
-    refusal = "it is not a regular file";
-  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    refusal = "it is a symbolic link or junction, which is not followed";
-  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    refusal = "it is a directory";
-  }
-  if (refusal != nullptr) {
-    CloseHandle(file);
-    return fail(error, "cannot open", refusal);
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
-  return true;
+  return fail(error, "cannot open", "another program created it again each time it was deleted");
 }
 
 bool OutputFile::flush(Error& error) {

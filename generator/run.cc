@@ -59,7 +59,7 @@ bool run_in(OutputFile& output, Error& error) {
     return false;
   }
   TextEncoder encoder = TextEncoder::system_default();
-  if (!output.open_replacing(k_output_name, error)) {
+  if (!output.open_replacing(start_path, k_output_name, error)) {
     return false;
   }
   std::size_t offset = emitted_path_offset<NativeChar>(start_path, k_native_path_style);

@@ -28,4 +28,11 @@ std::string display_native(NativeStringView text);
 // Writes "fernwright: error: <message>" and a line end to standard error.
 void print_error(const Error& error);
 
+#ifdef _WIN32
+// The \\?\ form of an absolute path, which lifts MAX_PATH and turns off the
+// rewriting of names (trailing dots and spaces stay); a share's path becomes
+// \\?\UNC\server\share.
+std::wstring long_path_form(NativeStringView path);
+#endif
+
 }  // namespace fernwright

@@ -23,8 +23,19 @@ std::string to_utf8(NativeStringView text) {
 }  // namespace
 
 void prepare_process() {
-  // No dialog boxes for drives without media: the walk skips them.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // No dialog boxes for drives without media: the walk skips them. Added to
+  // the inherited mode, which may keep crashes from waiting on a dialog.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+std::wstring long_path_form(NativeStringView path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) {
+    return std::wstring(path);
+  }
+  if (path.rfind(L"\\\\", 0) == 0) {
+    return L"\\\\?\\UNC\\" + std::wstring(path.substr(2));
+  }
+  return L"\\\\?\\" + std::wstring(path);
 }
 
 bool current_directory(NativeString& path, Error& error) {
