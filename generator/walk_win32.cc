@@ -320,16 +320,23 @@ class SystemDirectories final : public DirectorySource {
   }
 
   bool describe(HANDLE directory, OpenedDirectory& opened, DWORD& error) override {
-    FILE_ATTRIBUTE_TAG_INFO tag;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandleEx(directory, FileAttributeTagInfo, &tag, sizeof tag) ||
-        !GetFileInformationByHandle(directory, &information)) {
+    if (!GetFileInformationByHandle(directory, &information)) {
       error = GetLastError();
       return false;
     }
-    opened.attributes = tag.FileAttributes;
-    opened.reparse_tag = tag.ReparseTag;
+    opened.attributes = information.dwFileAttributes;
+    opened.reparse_tag = 0;
     opened.file_id = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    // Only a reparse point has a tag to ask for.
+    if (is_reparse_point(opened.attributes)) {
+      FILE_ATTRIBUTE_TAG_INFO tag;
+      if (!GetFileInformationByHandleEx(directory, FileAttributeTagInfo, &tag, sizeof tag)) {
+        error = GetLastError();
+        return false;
+      }
+      opened.reparse_tag = tag.ReparseTag;
+    }
     return true;
   }
 
