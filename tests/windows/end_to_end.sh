@@ -2,7 +2,7 @@
 # The Windows program on real trees under Wine: the trees, links, drive
 # mappings and locales are made on the Linux side.
 #
-#   tests/windows/end_to_end.sh path/to/fernwright.exe
+#   tests/windows/end_to_end.sh path/to/fernwright.exe path/to/windows_probe.exe
 #
 # Run it through tests/windows/with-wine, which sets up WINEPREFIX. Wine lists
 # a directory's entries sorted, as NTFS does, so the expected orders below are
@@ -10,6 +10,7 @@
 set -u
 
 exe=$(realpath "$1")
+probe=$(realpath "$2")
 : "${WINEPREFIX:?run this through tests/windows/with-wine}"
 work=$(mktemp -d)
 drive_link=""
@@ -154,31 +155,108 @@ test_drive_root() {
   drive_link=""
 }
 
-test_code_pages() {
-  local top=$work/encoding/proj
-  mkdir -p "$top/a" "$top/b" "$top/caf"$'\xc3\xa9' "$top/z" "$top/"$'\xd0\x96\xd1\x83\xd0\xba'"/x"
-  # Code page 1252 holds é but not Ж: the run ends there, after the complete
-  # blocks before it.
-  run_in "$top" LC_ALL=C.UTF-8
-  [ "$status" -eq 1 ] || fail "code page 1252: exit status $status"
-  [ -z "$out" ] || fail "code page 1252: printed '$out' on standard output"
-  local wanted_error="fernwright: error: cannot encode the path of directory 'proj/"$'\xd0\x96\xd1\x83\xd0\xba'"': not representable in the output encoding (code page 1252)"
-  [ "$err" == "$wanted_error" ] || fail "code page 1252: error '$err'"
-  expect_file "code page 1252" "$top/fernwright.txt" \
-    blocks proj proj/a proj/b proj/caf$'\xe9' proj/z
-
-  # Code page 1251 holds Ж; the same tree without é then succeeds.
+# Makes the locale $1 (such as ru_RU) under $work/locales, once.
+make_locale() {
   local locales=$work/locales
   mkdir -p "$locales"
-  if ! LOCPATH=$locales localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" 2>"$work/localedef.err"; then
-    fail "cannot make the ru_RU.UTF-8 locale: $(cat "$work/localedef.err")"
-    return
+  [ -d "$locales/$1.UTF-8" ] && return 0
+  if ! LOCPATH=$locales localedef -i "$1" -f UTF-8 "$locales/$1.UTF-8" 2>"$work/localedef.err"; then
+    fail "cannot make the $1.UTF-8 locale: $(cat "$work/localedef.err")"
+    return 1
   fi
-  rmdir "$top/caf"$'\xc3\xa9'
-  run_in "$top" LC_ALL=ru_RU.UTF-8 LOCPATH="$locales"
-  expect_success "code page 1251"
-  expect_file "code page 1251" "$top/fernwright.txt" \
-    blocks proj proj/a proj/b proj/z proj/$'\xc6\xf3\xea' proj/$'\xc6\xf3\xea'/x
+}
+
+# CMake reads UTF-8 on Windows: whatever the ANSI code page, the names are
+# written as their UTF-8 bytes. In code page 932, 機能 would end in a 5C byte
+# ('\') and ソース and ドライバー would hold 5C and 5B ('[') bytes.
+test_utf8_under_every_code_page() {
+  local top=$work/encoding/proj
+  local -a names=(a "caf"$'\xc3\xa9' $'\xd0\x96\xd1\x83\xd0\xba' $'\xe6\xa9\x9f\xe8\x83\xbd'
+    $'\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9' $'\xe3\x83\x89\xe3\x83\xa9\xe3\x82\xa4\xe3\x83\x90\xe3\x83\xbc')
+  local name
+  for name in "${names[@]}"; do mkdir -p "$top/$name/x"; done
+  local locale code_page
+  for locale in C:1252 ru_RU:1251 ja_JP:932; do
+    code_page=${locale#*:}
+    locale=${locale%:*}
+    local -a environment=(LC_ALL=C.UTF-8)
+    if [ "$locale" != C ]; then
+      make_locale "$locale" || continue
+      environment=(LC_ALL="$locale.UTF-8" LOCPATH="$work/locales")
+    fi
+    (cd "$top" && env "${environment[@]}" wine "$probe" acp </dev/null >"$work/acp" 2>&1)
+    [ "$(tr -d '\r' <"$work/acp")" == "$code_page" ] ||
+      fail "code page $code_page: the probe says $(cat "$work/acp")"
+    run_in "$top" "${environment[@]}"
+    expect_success "code page $code_page"
+    local blocks
+    blocks=$(grep -c '^target_include_directories' "$top/fernwright.txt")
+    [ "$blocks" -eq 13 ] || fail "code page $code_page: $blocks blocks, not 13"
+    for name in "${names[@]}"; do
+      block "proj/$name" >"$work/wanted"
+      block "proj/$name/x" >>"$work/wanted"
+      grep -qF -f <(head -n 2 "$work/wanted") "$top/fernwright.txt" ||
+        fail "code page $code_page: no UTF-8 block for proj/$name"
+    done
+    if LC_ALL=C grep -q '[\\[]' "$top/fernwright.txt"; then
+      fail "code page $code_page: a '\\' or '[' byte stands in the file"
+    fi
+  done
+}
+
+# A directory swapped for a link after its parent was listed is not entered:
+# proj/a is walked first (Wine lists sorted), and proj/b becomes a link to a
+# directory outside the tree meanwhile.
+test_directory_swapped_for_a_link() {
+  local base=$work/swap top=$work/swap/proj try caught=0
+  mkdir -p "$top/b/inside" "$base/outside/secret/inner"
+  mkdir -p "$top/a"
+  (cd "$top/a" && seq 1 4000 | sed 's/^/d/' | xargs mkdir)
+  for try in 1 2 3; do
+    (cd "$top" && LC_ALL=C.UTF-8 wine "$exe" </dev/null >"$work/out" 2>"$work/err") &
+    local tool=$!
+    sleep 0.5
+    mv "$top/b" "$base/b.real" && ln -s ../outside "$top/b"
+    wait "$tool"
+    status=$?
+    err=$(cat "$work/err")
+    expect_success "swap, try $try"
+    if grep -q 'secret' "$top/fernwright.txt"; then
+      fail "swap, try $try: a block for a directory outside the tree"
+    fi
+    grep -q 'proj/b/inside' "$top/fernwright.txt" || caught=$((caught + 1))
+    rm "$top/b" && mv "$base/b.real" "$top/b"
+  done
+  echo "swap: $caught of 3 runs saw proj/b change under them"
+}
+
+# An old file held open by another program (an indexer, a virus scanner)
+# with FILE_SHARE_DELETE: deleting it only marks it, so it is moved aside
+# first; the new file is a new one, never the doomed old one appended to.
+test_held_open_old_file() {
+  local top=$work/held/proj try
+  mkdir -p "$top/a"
+  for try in 1 2 3; do
+    printf 'old output\r\n' >"$top/fernwright.txt"
+    rm -f "$work/release"
+    (cd "$top" && wine "$probe" hold fernwright.txt "$(winepath -w "$work/release")" \
+      </dev/null >"$work/held.out" 2>&1) &
+    local holder=$!
+    local waited=0
+    until grep -q held "$work/held.out" 2>/dev/null || [ $waited -ge 200 ]; do
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+    grep -q held "$work/held.out" || fail "held open: the probe did not hold the file ($(cat "$work/held.out"))"
+    run_in "$top" LC_ALL=C.UTF-8
+    expect_success "held open, try $try"
+    expect_file "held open, try $try" "$top/fernwright.txt" blocks proj proj/a
+    touch "$work/release"
+    wait "$holder"
+    local left
+    left=$(ls -A "$top" | grep -v -x -e a -e fernwright.txt)
+    [ -z "$left" ] || fail "held open, try $try: left behind: $left"
+  done
 }
 
 test_read_only_old_file() {
@@ -218,7 +296,8 @@ test_paths_past_max_path() {
 }
 
 for test in test_example_tree test_paths_past_max_path test_directory_link_not_entered test_names_cmake_reads_specially \
-  test_drive_root test_code_pages test_read_only_old_file test_output_name_is_a_directory; do
+  test_drive_root test_utf8_under_every_code_page test_directory_swapped_for_a_link \
+  test_held_open_old_file test_read_only_old_file test_output_name_is_a_directory; do
   before=$failures
   $test
   [ "$failures" -eq "$before" ] && echo "ok: $test"
