@@ -54,6 +54,7 @@ struct FakeDirectory {
   // Its children show only through the reparse point (a filter fills them).
   bool filled_by_filter = false;
   DWORD open_error = ERROR_SUCCESS;
+  DWORD list_error = ERROR_SUCCESS;
 };
 
 class FakeSource final : public DirectorySource {
@@ -98,9 +99,13 @@ class FakeSource final : public DirectorySource {
     return true;
   }
 
-  bool list(HANDLE directory, EntrySink& sink, DWORD& /*error*/) override {
+  bool list(HANDLE directory, EntrySink& sink, DWORD& error) override {
     std::pair<int, bool> handle = handles_.at(directory);
     const FakeDirectory& d = at(handle.first);
+    if (d.list_error != ERROR_SUCCESS) {
+      error = d.list_error;
+      return false;
+    }
     if (d.filled_by_filter && !handle.second) {
       return true;  // the placeholder alone: nothing in it yet
     }
@@ -173,6 +178,9 @@ TEST(WindowsWalk, EntersCloudAndVirtualFoldersButNoLinkNorASwappedDirectory) {
   // Listed as one directory, another one when opened (Wine: the link's target).
   source.at(source.add(top, L"swapped")).opens_as = target;
   source.at(source.add(top, L"denied")).open_error = ERROR_ACCESS_DENIED;
+  int unreadable = source.add(top, L"unreadable");
+  source.at(unreadable).list_error = ERROR_ACCESS_DENIED;
+  source.add(unreadable, L"below");
 
   Recorder recorder;
   WalkFailure failure;
@@ -191,20 +199,29 @@ TEST(WindowsWalk, EntersCloudAndVirtualFoldersButNoLinkNorASwappedDirectory) {
   EXPECT_EQ(source.open_handles(), 0u);
 }
 
-TEST(WindowsWalk, RunningOutOfHandlesFailsNamingTheDirectory) {
-  FakeSource source;
-  int top = source.add(-1, L"proj");
-  source.add(top, L"a");
-  source.at(source.add(top, L"b")).open_error = ERROR_NO_SYSTEM_RESOURCES;
-  source.add(top, L"c");
-  Recorder recorder;
-  WalkFailure failure;
-  EXPECT_FALSE(walk_directories(L"\\\\server\\share\\proj", source, recorder, failure));
-  EXPECT_EQ(failure.path, L"\\\\server\\share\\proj\\b");
-  EXPECT_EQ(failure.code, static_cast<unsigned long>(ERROR_NO_SYSTEM_RESOURCES));
-  EXPECT_EQ(recorder.visited.size(), 2u);
-  EXPECT_EQ(source.start_path, L"\\\\?\\UNC\\server\\share\\proj");
-  EXPECT_EQ(source.open_handles(), 0u);
+TEST(WindowsWalk, RunningOutOfHandlesOrMemoryFailsNamingTheDirectory) {
+  for (bool in_listing : {false, true}) {
+    SCOPED_TRACE(in_listing ? "listing" : "opening");
+    FakeSource source;
+    int top = source.add(-1, L"proj");
+    source.add(top, L"a");
+    int b = source.add(top, L"b");
+    if (in_listing) {
+      source.at(b).list_error = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+      source.at(b).open_error = ERROR_NO_SYSTEM_RESOURCES;
+    }
+    source.add(top, L"c");
+    Recorder recorder;
+    WalkFailure failure;
+    EXPECT_FALSE(walk_directories(L"\\\\server\\share\\proj", source, recorder, failure));
+    EXPECT_EQ(failure.path, L"\\\\server\\share\\proj\\b");
+    EXPECT_EQ(failure.code, static_cast<unsigned long>(in_listing ? ERROR_NOT_ENOUGH_MEMORY
+                                                                  : ERROR_NO_SYSTEM_RESOURCES));
+    EXPECT_EQ(recorder.visited.size(), 2u);
+    EXPECT_EQ(source.start_path, L"\\\\?\\UNC\\server\\share\\proj");
+    EXPECT_EQ(source.open_handles(), 0u);
+  }
 }
 
 // A directory's handle is closed once its last subdirectory is open: a chain
