@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "error.h"
@@ -379,6 +384,327 @@ fernwright_add_directories(failing top)
   for (const char* part : {"fernwright failed in", "cannot open 'fernwright.txt': it is a directory"}) {
     EXPECT_NE(configured.err.find(part), std::string::npos) << configured.err;
   }
+}
+
+}  // namespace
+}  // namespace fernwright::testing
+
+namespace fernwright::testing {
+namespace {
+
+// A C project in <project> whose program "app" gets the tree at <top> (as
+// the helper's call spells it) through fernwright_add_directories, with
+// <options> after it, and dumps what the target got.
+void write_helper_project(const std::string& project, const std::string& top,
+                          const std::string& options = "") {
+  write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+)") + k_dump_function + "add_executable(app)\nfernwright_add_directories(app " + top + " " +
+                                              options + ")\ndump(app)\n");
+}
+
+RunResult configure(const std::string& project, const std::string& build,
+                    const std::string& generator = "Ninja") {
+  return run_cmake({"-S", project, "-B", build, "-G", generator,
+                    "-Dfernwright_DIR=" + config_dir()},
+                   project);
+}
+
+RunResult build_project(const std::string& project, const std::string& build) {
+  return run_cmake({"--build", build}, project);
+}
+
+// Whether a build did anything at all: compiled, linked or configured.
+bool did_work(const RunResult& built) {
+  const std::string& out = built.out;
+  return out.find("no work to do") == std::string::npos &&
+         (out.find("Building") != std::string::npos || out.find("Linking") != std::string::npos ||
+          out.find("Re-running CMake") != std::string::npos ||
+          out.find("Configuring done") != std::string::npos ||
+          out.find("RERUN") != std::string::npos);
+}
+
+// The functions a program defines, by nm.
+std::string functions_of(const std::string& program) {
+  RunResult listed = run_program({"nm", "--defined-only", program}, "/");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  return listed.out;
+}
+
+bool defines(const std::string& program, const std::string& function) {
+  return functions_of(program).find(" T " + function + "\n") != std::string::npos;
+}
+
+std::vector<std::string> dumped(const std::string& file) {
+  return split(read_file(file).value_or(""), '\x1f');
+}
+
+// Filesystem times are coarse: make sure a change after a build is later.
+void let_the_clock_move() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The everyday loop: files and directories added, removed and renamed are
+// followed by a plain build, and a build right after a build does nothing.
+TEST(CMakeHelper, APlainBuildFollowsTheTree) {
+  for (const char* generator : {"Ninja", "Unix Makefiles"}) {
+    SCOPED_TRACE(generator);
+    TempDir temp;
+    std::string project = temp / "project";
+    std::string top = project + "/firmware";
+    write_file((make_directories(top + "/app"), top + "/app/main.c"),
+               "int main(void) { return 0; }\n");
+    write_file((make_directories(top + "/lib"), top + "/lib/one.c"), "void one(void) {}\n");
+    write_helper_project(project, "firmware");
+    std::string build = project + "/build";
+    RunResult configured = configure(project, build, generator);
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    RunResult built = build_project(project, build);
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    std::string program = build + "/app";
+    EXPECT_TRUE(defines(program, "one"));
+
+    struct Step {
+      const char* label;
+      const char* shell;   // run in the top directory
+      const char* present;  // a function the program must have
+      const char* absent;   // and one it must not
+    };
+    const Step steps[] = {
+        {"a file added to a known directory", "echo 'void two(void) {}' > lib/two.c", "two",
+         nullptr},
+        {"a directory added", "mkdir extra && echo 'void three(void) {}' > extra/three.c",
+         "three", nullptr},
+        {"a file removed", "rm lib/one.c", "two", "one"},
+        {"a directory renamed", "mv extra renamed", "three", nullptr},
+        {"a file renamed", "mv lib/two.c lib/four.c", "two", nullptr},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.label);
+      let_the_clock_move();
+      ASSERT_EQ(run_program({"sh", "-c", step.shell}, top).status, 0);
+      RunResult after = build_project(project, build);
+      ASSERT_EQ(after.status, 0) << after.out << after.err;
+      EXPECT_TRUE(defines(program, step.present)) << functions_of(program);
+      if (step.absent != nullptr) {
+        EXPECT_FALSE(defines(program, step.absent)) << functions_of(program);
+      }
+      RunResult again = build_project(project, build);
+      EXPECT_EQ(again.status, 0);
+      EXPECT_FALSE(did_work(again)) << again.out;
+    }
+  }
+}
+
+// The build directory inside the tree (cmake -B build in the top directory)
+// holds CMake's own C files, each with a main: none reaches the target, on
+// the first configure or any later one.
+TEST(CMakeHelper, LeavesOutBuildDirectoriesInTheTree) {
+  TempDir temp;
+  std::string project = temp / "project";
+  write_file((make_directories(project + "/src"), project + "/src/main.c"),
+             "int main(void) { return 0; }\n");
+  write_helper_project(project, "\"${CMAKE_CURRENT_SOURCE_DIR}\"");
+  // Another build directory of the same tree, configured earlier.
+  ASSERT_EQ(configure(project, project + "/cmake-build-debug").status, 0);
+  std::string build = project + "/build";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("configure " + std::to_string(round + 1));
+    RunResult configured = configure(project, build);
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    std::vector<std::string> seen = dumped(build + "/app.inc");
+    std::vector<std::string> sources = dumped(build + "/app.src");
+    seen.insert(seen.end(), sources.begin(), sources.end());
+    for (const std::string& path : seen) {
+      EXPECT_EQ(path.find("build"), std::string::npos) << path;
+    }
+    EXPECT_EQ(sources, std::vector<std::string>{project + "/src/main.c"});
+  }
+  RunResult built = build_project(project, build);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  RunResult again = build_project(project, build);
+  EXPECT_FALSE(did_work(again)) << again.out;
+}
+
+// .git and other hidden directories stay out, so a commit changes neither
+// the include directories nor anything to build.
+TEST(CMakeHelper, HiddenDirectoriesStayOutAndACommitRebuildsNothing) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/firmware";
+  write_file((make_directories(top), top + "/main.c"), "int main(void) { return 0; }\n");
+  write_file((make_directories(top + "/.config"), top + "/.config/tool.c"), "x\n");
+  std::string git =
+      "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main";
+  ASSERT_EQ(run_program({"sh", "-c", git + " init -q && " + git + " add . && " + git +
+                                         " commit -qm one"},
+                        top)
+                .status,
+            0);
+  write_helper_project(project, "firmware");
+  std::string build = project + "/build";
+  ASSERT_EQ(configure(project, build).status, 0);
+  EXPECT_EQ(dumped(build + "/app.inc"), std::vector<std::string>{top});
+  EXPECT_EQ(dumped(build + "/app.src"), std::vector<std::string>{top + "/main.c"});
+  ASSERT_EQ(build_project(project, build).status, 0);
+  let_the_clock_move();
+  write_file(top + "/notes.txt", "");
+  ASSERT_EQ(run_program({"sh", "-c", git + " add notes.txt && " + git + " commit -qm two"}, top)
+                .status,
+            0);
+  // The new file is in the top directory, so CMake configures once more;
+  // then nothing is left to do.
+  ASSERT_EQ(build_project(project, build).status, 0);
+  let_the_clock_move();
+  ASSERT_EQ(run_program({"sh", "-c", git + " commit -q --allow-empty -m three"}, top).status, 0);
+  RunResult after_commit = build_project(project, build);
+  EXPECT_FALSE(did_work(after_commit)) << after_commit.out;
+
+  // KEEP_HIDDEN takes them in.
+  write_helper_project(project, "firmware", "KEEP_HIDDEN");
+  ASSERT_EQ(configure(project, build).status, 0);
+  std::vector<std::string> directories = dumped(build + "/app.inc");
+  EXPECT_NE(std::find(directories.begin(), directories.end(), top + "/.git/objects"),
+            directories.end());
+}
+
+// Debug and Release configured at the same moment on one tree: both get
+// the complete lists every time.
+TEST(CMakeHelper, TwoConfiguresAtOnceBothGetEverything) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/firmware";
+  for (int i = 0; i < 300; ++i) {
+    std::string directory = top + "/d" + std::to_string(i);
+    make_directories(directory);
+    write_file(directory + "/f.c", "");
+  }
+  write_helper_project(project, "firmware");
+  const std::string builds[2] = {project + "/debug", project + "/release"};
+  for (const std::string& build : builds) {
+    ASSERT_EQ(configure(project, build).status, 0);
+  }
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunResult results[2];
+    std::thread other([&] { results[1] = configure(project, builds[1]); });
+    results[0] = configure(project, builds[0]);
+    other.join();
+    for (int b = 0; b < 2; ++b) {
+      EXPECT_EQ(results[b].status, 0) << results[b].err;
+      EXPECT_EQ(dumped(builds[b] + "/app.src").size(), 300u);
+      EXPECT_EQ(dumped(builds[b] + "/app.inc").size(), 301u);
+    }
+  }
+}
+
+// A top directory that is a link: the helper resolves it, so the paths
+// fernwright names (the real ones) are right.
+TEST(CMakeHelper, ATopThatIsALinkIsResolved) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string real = project + "/vendor/sdk-1.2";
+  make_directories(real + "/src");
+  make_directories(project + "/app");
+  ExpectedTree expected = fill_with_sources(project + "/vendor", real);
+  ASSERT_EQ(symlink("../vendor/sdk-1.2", (project + "/app/sdk").c_str()), 0);
+  write_file(project + "/app/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C CXX ASM)
+find_package(fernwright CONFIG REQUIRED)
+)") + k_dump_function + "add_executable(app)\nfernwright_add_directories(app sdk)\ndump(app)\n");
+  RunResult configured = configure(project + "/app", project + "/build");
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  expect_seen(project + "/build/app", expected);
+}
+
+// The same tree, listed in two orders by two file systems, gives the target
+// its directories and sources in one order: the same firmware anywhere.
+TEST(CMakeHelper, TheOrderDependsOnTheTreeAlone) {
+  TempDir temp;
+  std::vector<std::string> names;
+  for (const char* a : {"board_b", "board_d", "hal", "Drivers", "drivers x", "a-b", "a"}) {
+    for (const char* b : {"", "/inc", "/src", "/src/deep"}) {
+      names.push_back(std::string(a) + b);
+    }
+  }
+  // A tmpfs lists in neither name nor creation order, and not as ext4
+  // does; where there is none, the second tree is made in reverse order.
+  std::string second_base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : temp.path();
+  std::string first = temp / "one/fw";
+  char pattern[] = "/fernwright-order-XXXXXX";
+  std::string second_root = second_base + pattern;
+  std::vector<char> buffer(second_root.begin(), second_root.end());
+  buffer.push_back('\0');
+  ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+  std::string second = std::string(buffer.data()) + "/fw";
+  for (const std::string& name : names) {
+    make_directories(first + "/" + name);
+    write_file(first + "/" + name + "/f.c", "");
+  }
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    make_directories(second + "/" + *name);
+    write_file(second + "/" + *name + "/f.c", "");
+  }
+  auto relative = [](std::vector<std::string> paths, const std::string& base) {
+    for (std::string& path : paths) {
+      path = path.substr(base.size());
+    }
+    return paths;
+  };
+  ASSERT_NE(listed_tree(first), listed_tree(second))
+      << "both file systems list the tree in the same order: nothing to compare";
+  std::vector<std::string> seen[2][2];
+  const std::string tops[2] = {first, second};
+  for (int t = 0; t < 2; ++t) {
+    std::string project = tops[t] + "/..";
+    write_helper_project(project, "fw");
+    ASSERT_EQ(configure(project, project + "/build").status, 0);
+    seen[t][0] = relative(dumped(project + "/build/app.inc"), tops[t]);
+    seen[t][1] = relative(dumped(project + "/build/app.src"), tops[t]);
+  }
+  EXPECT_EQ(seen[0][0], seen[1][0]);
+  EXPECT_EQ(seen[0][1], seen[1][1]);
+  ASSERT_EQ(seen[0][0].size(), names.size() + 1);
+  // Each directory before those beneath it, and "drivers x" after
+  // "drivers/..." would be, were there one: the pre-order of sorted names.
+  EXPECT_EQ(seen[0][0][0], "");
+  EXPECT_EQ(seen[0][0][1], "/Drivers");
+  EXPECT_EQ(seen[0][0][2], "/Drivers/inc");
+  run_program({"rm", "-rf", buffer.data()}, "/");
+}
+
+// Sources with other suffixes are named in a warning, unless asked for.
+TEST(CMakeHelper, WarnsOfOtherSourceSuffixesOrTakesThem) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/firmware";
+  make_directories(top + "/startup");
+  write_file(top + "/main.c", "int main(void) { return 0; }\n");
+  write_file(top + "/startup/startup_stm32f407xx.s", "  .text\n");
+  write_file(top + "/startup/extra.cc", "");
+  make_directories(top + "/util.c");  // a directory, never a source
+  write_helper_project(project, "firmware");
+  RunResult plain = configure(project, project + "/plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const char* named : {"startup_stm32f407xx.s", "extra.cc", "EXTRA_SUFFIXES"}) {
+    EXPECT_NE(plain.err.find(named), std::string::npos) << plain.err;
+  }
+  EXPECT_EQ(dumped(project + "/plain/app.src"), std::vector<std::string>{top + "/main.c"});
+
+  write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C ASM)
+find_package(fernwright CONFIG REQUIRED)
+)") + k_dump_function + R"(add_executable(app)
+fernwright_add_directories(app firmware EXTRA_SUFFIXES .s)
+dump(app)
+)");
+  RunResult taken = configure(project, project + "/taken");
+  ASSERT_EQ(taken.status, 0) << taken.err;
+  EXPECT_EQ(taken.err.find("startup_stm32f407xx.s"), std::string::npos) << taken.err;
+  EXPECT_NE(taken.err.find("extra.cc"), std::string::npos) << taken.err;
+  EXPECT_EQ(sorted(dumped(project + "/taken/app.src")),
+            sorted({top + "/main.c", top + "/startup/startup_stm32f407xx.s"}));
 }
 
 }  // namespace
