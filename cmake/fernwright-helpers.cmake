@@ -18,10 +18,11 @@
 #      directories (a name that begins with '.') unless KEEP_HIDDEN is given,
 #      and directories whose path below the top matches one of the EXCLUDE
 #      expressions (such as "^tests(/|$)");
-#   4. globs the files of each directory kept (never subdirectories) with the
-#      suffixes .c, .cpp, .S and the EXTRA_SUFFIXES (such as .s, assembled as
-#      assembler), and warns about each file with a source's suffix that is
-#      not taken (.s, .sx, .cc, .cxx, .c++, .C);
+#   4. lists the files of each directory kept (never subdirectories) and
+#      takes those whose names end in .c, .cpp, .S or one of the
+#      EXTRA_SUFFIXES (such as .s, assembled as assembler), with regard to
+#      case, in order of their paths; warns about each file with a source's
+#      suffix that is not taken (.s, .sx, .cc, .cxx, .c++, .C);
 #   5. hands the directories and files to the target;
 #   6. records each directory kept as a configure dependency, so that a plain
 #      build configures again when one of them gains, loses or renames an
@@ -35,25 +36,26 @@ include_guard(GLOBAL)
 # <out>: the directories named by the blocks in <text> (as fernwright writes
 # them), made absolute below <base>, the parent of the top directory, in the
 # order of the file. CMake itself reads each line 1, quoted or bare, escapes
-# and all: it is turned into a list(APPEND) of the same argument.
+# and all: the lines become the arguments of one set(). (Every command here
+# works on the whole list at once: a list grown element by element in a loop
+# costs the square of its length.)
 function(_fernwright_directories_from_blocks text base out)
   string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "target_include_directories(\${project_elf} PRIVATE "
-                 "list(APPEND _fernwright_found " text "${text}")
   string(REGEX REPLACE "\nfile\\(GLOB dir_sources [^\n]*" "" text "${text}")
   string(REPLACE "\nif(dir_sources)\n    foreach(src \${dir_sources})\n        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()"
                  "" text "${text}")
+  # What is left is the lines 1, each ending in ")": no quoted argument
+  # holds a line break, since fernwright writes it as an escape.
+  string(REPLACE "target_include_directories(\${project_elf} PRIVATE " "" text "${text}")
+  string(REGEX REPLACE "\\)\n" "\n" text "${text}")
   set(_fernwright_found "")
-  cmake_language(EVAL CODE "${text}")
-  set(directories "")
-  foreach(directory IN LISTS _fernwright_found)
-    # A top named like a keyword is written "PUBLIC/", one named "~..." as
-    # "./~...".
-    string(REGEX REPLACE "^\\./" "" directory "${directory}")
-    string(REGEX REPLACE "/$" "" directory "${directory}")
-    list(APPEND directories "${base}/${directory}")
-  endforeach()
-  set(${out} "${directories}" PARENT_SCOPE)
+  cmake_language(EVAL CODE "set(_fernwright_found\n${text})")
+  # A top named like a keyword is written "PUBLIC/", one named "~..." as
+  # "./~...".
+  list(TRANSFORM _fernwright_found REPLACE "^\\./" "")
+  list(TRANSFORM _fernwright_found REPLACE "/$" "")
+  list(TRANSFORM _fernwright_found PREPEND "${base}/")
+  set(${out} "${_fernwright_found}" PARENT_SCOPE)
 endfunction()
 
 # <out>: <directories> (absolute paths) ordered by path, each directory
@@ -67,63 +69,58 @@ function(_fernwright_sort_by_path directories out)
   set(${out} "${directories}" PARENT_SCOPE)
 endfunction()
 
-# <out>: the <directories> of the tree at <top> (sorted by path) that the
-# target gets: without <binary_dir> and other CMake build directories,
-# without hidden ones unless <keep_hidden>, without those whose path below
-# <top> matches one of <excludes>; each with what is beneath it.
-function(_fernwright_select directories top binary_dir keep_hidden excludes out)
-  set(kept "")
-  set(dropped "")  # the directory whose subtree is being dropped
-  string(LENGTH "${top}/" top_length)
-  foreach(directory IN LISTS directories)
-    if(NOT dropped STREQUAL "")
-      string(FIND "${directory}/" "${dropped}/" at)
-      if(at EQUAL 0)
-        continue()
-      endif()
-      set(dropped "")
-    endif()
-    if(directory STREQUAL top)
-      set(relative "")
-    else()
-      string(SUBSTRING "${directory}" ${top_length} -1 relative)
-    endif()
-    set(drop FALSE)
-    string(FIND "${directory}/" "${binary_dir}/" at)
-    if(at EQUAL 0 OR EXISTS "${directory}/CMakeCache.txt")
-      set(drop TRUE)
-    elseif(NOT keep_hidden AND relative MATCHES "(^|/)\\.")
-      set(drop TRUE)
-    else()
-      foreach(expression IN LISTS excludes)
-        if(NOT relative STREQUAL "" AND relative MATCHES "${expression}")
-          set(drop TRUE)
-          break()
-        endif()
-      endforeach()
-    endif()
-    if(drop)
-      set(dropped "${directory}")
-    else()
-      list(APPEND kept "${directory}")
-    endif()
-  endforeach()
-  set(${out} "${kept}" PARENT_SCOPE)
+# <out>: <text> as a regular expression that matches it literally.
+function(_fernwright_regex_literal text out)
+  string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# <out>: a glob pattern for each of <suffixes> in each of <directories>, the
-# characters a glob reads specially in the directories' paths bracketed.
-function(_fernwright_glob_patterns directories suffixes out)
+# <out>: <paths> without each of <roots> and everything beneath them.
+function(_fernwright_drop_subtrees paths roots out)
+  foreach(root IN LISTS roots)
+    _fernwright_regex_literal("${root}" root)
+    list(FILTER paths EXCLUDE REGEX "^${root}(/|$)")
+  endforeach()
+  set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+
+# <out>: the <directories> of the tree at <top> that the target gets:
+# without <binary_dir>, without hidden ones unless <keep_hidden>, without
+# those whose path below <top> matches one of <excludes>; each with what is
+# beneath it. (Other build directories show by their CMakeCache.txt once the
+# files are listed.)
+function(_fernwright_select directories top binary_dir keep_hidden excludes out)
+  _fernwright_drop_subtrees("${directories}" "${binary_dir}" directories)
+  _fernwright_regex_literal("${top}" top_expression)
+  if(NOT keep_hidden)
+    list(FILTER directories EXCLUDE REGEX "^${top_expression}/(.*/)?\\.")
+  endif()
+  if(excludes)
+    # The expressions see the paths below the top; the top itself is "".
+    set(relative "${directories}")
+    list(TRANSFORM relative REPLACE "^${top_expression}/?" "")
+    set(roots "")
+    foreach(expression IN LISTS excludes)
+      set(matching "${relative}")
+      list(FILTER matching INCLUDE REGEX "${expression}")
+      list(REMOVE_ITEM matching "")
+      list(APPEND roots ${matching})
+    endforeach()
+    list(TRANSFORM roots PREPEND "${top}/")
+    _fernwright_drop_subtrees("${directories}" "${roots}" directories)
+  endif()
+  set(${out} "${directories}" PARENT_SCOPE)
+endfunction()
+
+# <out>: a glob pattern for the files of each of <directories>, the
+# characters a glob reads specially in their paths bracketed. One pattern a
+# directory lists it once; the suffixes are told apart afterwards.
+function(_fernwright_glob_patterns directories out)
   string(REPLACE "[" "[[]" directories "${directories}")
   string(REPLACE "*" "[*]" directories "${directories}")
   string(REPLACE "?" "[?]" directories "${directories}")
-  set(patterns "")
-  foreach(directory IN LISTS directories)
-    foreach(suffix IN LISTS suffixes)
-      list(APPEND patterns "${directory}/*${suffix}")
-    endforeach()
-  endforeach()
-  set(${out} "${patterns}" PARENT_SCOPE)
+  list(TRANSFORM directories APPEND "/*")
+  set(${out} "${directories}" PARENT_SCOPE)
 endfunction()
 
 # A regular expression that matches a path ending in one of <suffixes>, with
@@ -131,7 +128,7 @@ endfunction()
 function(_fernwright_suffix_expression suffixes out)
   set(alternatives "")
   foreach(suffix IN LISTS suffixes)
-    string(REGEX REPLACE "([][.+*?^$()|\\\\])" "\\\\\\1" suffix "${suffix}")
+    _fernwright_regex_literal("${suffix}" suffix)
     list(APPEND alternatives "${suffix}")
   endforeach()
   list(JOIN alternatives "|" alternatives)
@@ -240,13 +237,23 @@ function(fernwright_add_directories target top)
   # file in a scope of its own.)
   set(suffixes .c .cpp .S ${arg_EXTRA_SUFFIXES})
   set(all_suffixes ${suffixes} .s .sx .cc .cxx .c++ .C)
-  list(REMOVE_DUPLICATES all_suffixes)
-  _fernwright_glob_patterns("${directories}" "${all_suffixes}" patterns)
+  _fernwright_glob_patterns("${directories}" patterns)
   set(files "")
   if(patterns)
     file(GLOB files LIST_DIRECTORIES false ${patterns})
-    # Where globs ignore case, "*.s" finds the .S files again.
-    list(REMOVE_DUPLICATES files)
+    # Other build directories of the tree (cmake-build-debug/, a second
+    # preset's) go with everything beneath them.
+    set(caches "${files}")
+    list(FILTER caches INCLUDE REGEX "/CMakeCache\\.txt$")
+    if(caches)
+      list(TRANSFORM caches REPLACE "/CMakeCache\\.txt$" "")
+      _fernwright_drop_subtrees("${directories}" "${caches}" directories)
+      _fernwright_drop_subtrees("${files}" "${caches}" files)
+    endif()
+    _fernwright_suffix_expression("${all_suffixes}" any_source)
+    list(FILTER files INCLUDE REGEX "${any_source}")
+    # Each directory's files after it, before its subdirectories' files.
+    _fernwright_sort_by_path("${files}" files)
   endif()
   string(FIND "${files}" "$<" generator_expression)
   if(NOT generator_expression EQUAL -1)

@@ -1,5 +1,5 @@
 # The package helper's work on paths and blocks, table by table:
-#   cmake -DHELPERS=cmake/fernwright-helpers.cmake -DSCRATCH=<empty directory> -P tests/helpers_test.cmake
+#   cmake -DHELPERS=cmake/fernwright-helpers.cmake -P tests/helpers_test.cmake
 cmake_minimum_required(VERSION 3.20)
 include("${HELPERS}")
 
@@ -62,11 +62,9 @@ _fernwright_sort_by_path("/t/b;/t;/t/a b;/t/a/z;/t/a;/t/a-b;/t/a/c d;/t/A" got)
 expect("sort by path" "${got}" "/t;/t/A;/t/a;/t/a/c d;/t/a/z;/t/a b;/t/a-b;/t/b")
 
 # What the target gets of a tree at /t.
-file(MAKE_DIRECTORY "${SCRATCH}/t/other-build" "${SCRATCH}/t/src")
-file(WRITE "${SCRATCH}/t/other-build/CMakeCache.txt" "")
-set(t "${SCRATCH}/t")
+set(t "/w/t (1.2)+")  # a top with characters that regular expressions read
 set(tree "${t};${t}/.git;${t}/.git/objects;${t}/build;${t}/build/CMakeFiles;${t}/builder")
-list(APPEND tree "${t}/other-build;${t}/other-build/x;${t}/src;${t}/src/.hidden")
+list(APPEND tree "${t}/src;${t}/src/.hidden")
 list(APPEND tree "${t}/src/.hidden/deep;${t}/src/a.b;${t}/tests;${t}/tests/unit;${t}/testsuite")
 # The rest: the kept directories below the top, "" for the top itself.
 function(check_select keep_hidden excludes)
@@ -74,8 +72,7 @@ function(check_select keep_hidden excludes)
   list(TRANSFORM ARGN PREPEND "${t}")
   expect("select, keep hidden ${keep_hidden}, exclude '${excludes}'" "${got}" "${ARGN}")
 endfunction()
-# Build directories (this one, and any with a CMakeCache.txt) and hidden
-# ones go with everything beneath them.
+# The build directory and hidden ones go with everything beneath them.
 check_select(FALSE "" "" /builder /src /src/a.b /tests /tests/unit /testsuite)
 check_select(TRUE "" "" /.git /.git/objects /builder /src /src/.hidden /src/.hidden/deep /src/a.b
              /tests /tests/unit /testsuite)
@@ -86,9 +83,13 @@ check_select(FALSE "a\\.b$;^builder$" "" /src /tests /tests/unit /testsuite)
 # What an excluded directory holds goes too, even if it would not match.
 check_select(FALSE "^src$" "" /builder /tests /tests/unit /testsuite)
 
+# Other build directories (found by their CMakeCache.txt) go the same way.
+_fernwright_drop_subtrees("/w/a;/w/a/b;/w/ab;/w/a+;/w/a+/x;/w/c" "/w/a;/w/a+" got)
+expect("drop subtrees" "${got}" "/w/ab;/w/c")
+
 # Glob patterns bracket what a glob reads specially in the directory.
-_fernwright_glob_patterns("/b/sp ace;/b/[x]/st*r?" ".c;.S" got)
-expect("glob patterns" "${got}" "/b/sp ace/*.c;/b/sp ace/*.S;/b/[[]x]/st[*]r[?]/*.c;/b/[[]x]/st[*]r[?]/*.S")
+_fernwright_glob_patterns("/b/sp ace;/b/[x]/st*r?" got)
+expect("glob patterns" "${got}" "/b/sp ace/*;/b/[[]x]/st[*]r[?]/*")
 
 # Sources are told apart by suffix with regard to case.
 _fernwright_split_sources("/b/a.c;/b/b.C;/b/c.cpp;/b/d.S;/b/e.s;/b/f.cc;/b/g.c++;/b/h.sx"
