@@ -707,5 +707,41 @@ dump(app)
             sorted({top + "/main.c", top + "/startup/startup_stm32f407xx.s"}));
 }
 
+// Vendored with add_subdirectory(), fernwright builds itself for this
+// machine and brings the helper and fernwright::fernwright, and nothing of
+// its own: no tests, no packages, no install rules, no build type.
+TEST(CMakeHelper, VendoredItBringsTheHelperAndNothingElse) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/firmware";
+  make_directories(top + "/lib");
+  write_file(top + "/main.c", "int main(void) { return 0; }\n");
+  write_file(top + "/lib/lib.c", "void lib(void) {}\n");
+  write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C)
+add_subdirectory([==[)") + FERNWRIGHT_SOURCE_DIR + R"(]==] fernwright)
+)" + k_dump_function + R"(add_executable(app)
+fernwright_add_directories(app firmware)
+dump(app)
+get_target_property(program fernwright::fernwright IMPORTED_LOCATION)
+file(WRITE "${CMAKE_BINARY_DIR}/seen.txt" "build type '${CMAKE_BUILD_TYPE}' program '${program}'")
+)");
+  std::string build = project + "/build";
+  RunResult configured = run_cmake({"-S", project, "-B", build, "-G", "Ninja"}, project);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(sorted(dumped(build + "/app.src")), sorted({top + "/main.c", top + "/lib/lib.c"}));
+  std::string seen = read_file(build + "/seen.txt").value_or("");
+  EXPECT_EQ(seen.rfind("build type '' program '" + build + "/fernwright/host/install/bin/fernwright'", 0), 0u)
+      << seen;
+  EXPECT_FALSE(read_file(build + "/CPackConfig.cmake").has_value());
+  RunResult tests = run_program({"ctest", "-N", "--test-dir", build}, project);
+  EXPECT_NE(tests.out.find("Total Tests: 0"), std::string::npos) << tests.out;
+  RunResult installed = run_cmake({"--install", build, "--prefix", temp / "prefix"}, project);
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_FALSE(read_file(temp / "prefix/bin/fernwright").has_value());
+  RunResult built = build_project(project, build);
+  EXPECT_EQ(built.status, 0) << built.out << built.err;
+}
+
 }  // namespace
 }  // namespace fernwright::testing
