@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <vector>
 
 namespace fernwright {
@@ -79,20 +80,29 @@ std::string display_native(NativeStringView text) {
 }
 
 void print_error(const Error& error) {
-  std::string line = "fernwright: error: " + error.message + "\n";
   HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode;
   DWORD written;
-  if (GetConsoleMode(stream, &mode)) {
-    // A console shows UTF-16 right whatever its code page.
-    int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
-                                   nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
-                        size);
-    WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    WriteFile(stream, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  try {
+    std::string line = "fernwright: error: " + error.message + "\n";
+    DWORD mode;
+    if (GetConsoleMode(stream, &mode)) {
+      // A console shows UTF-16 right whatever its code page.
+      int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
+                                     nullptr, 0);
+      std::wstring wide(static_cast<std::size_t>(size), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+                          size);
+      WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+      WriteFile(stream, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the pieces as they are, as bytes.
+    static constexpr char k_prefix[] = "fernwright: error: ";
+    WriteFile(stream, k_prefix, sizeof k_prefix - 1, &written, nullptr);
+    WriteFile(stream, error.message.data(), static_cast<DWORD>(error.message.size()), &written,
+              nullptr);
+    WriteFile(stream, "\n", 1, &written, nullptr);
   }
 }
 
