@@ -652,8 +652,11 @@ TEST(CMakeHelper, TheOrderDependsOnTheTreeAlone) {
     }
     return paths;
   };
-  ASSERT_NE(listed_tree(first), listed_tree(second))
-      << "both file systems list the tree in the same order: nothing to compare";
+  if (listed_tree(first) == listed_tree(second)) {
+    run_program({"rm", "-rf", buffer.data()}, "/");
+    GTEST_SKIP() << "both trees are listed in the same order here (no tmpfs at /dev/shm?): "
+                    "nothing to compare";
+  }
   std::vector<std::string> seen[2][2];
   const std::string tops[2] = {first, second};
   for (int t = 0; t < 2; ++t) {
