@@ -223,23 +223,32 @@ bool Walker::walk() {
 // directory's own (ERROR_CANT_ACCESS_FILE: it is skipped).
 HANDLE Walker::open_checked(HANDLE parent, std::wstring_view name, std::uint64_t listed_id,
                             DWORD& error) {
-  HANDLE child = source_.open_child(parent, name, false, error);
-  if (child == INVALID_HANDLE_VALUE) {
+  // Opens and describes the name, or gives INVALID_HANDLE_VALUE.
+  auto open = [&](bool through_reparse_point, OpenedDirectory& seen) {
+    HANDLE child = source_.open_child(parent, name, through_reparse_point, error);
+    if (child != INVALID_HANDLE_VALUE && !source_.describe(child, seen, error)) {
+      source_.close(child);
+      child = INVALID_HANDLE_VALUE;
+    }
     return child;
-  }
-  OpenedDirectory opened;
-  if (!source_.describe(child, opened, error)) {
-    source_.close(child);
-    return INVALID_HANDLE_VALUE;
-  }
-  auto is_other = [&](const OpenedDirectory& seen) {
-    return (is_reparse_point(seen.attributes) && is_link(seen.attributes, seen.reparse_tag)) ||
-           (listed_id != 0 && seen.file_id != 0 && seen.file_id != listed_id);
   };
-  if (is_other(opened)) {
+  auto is_other = [&](const OpenedDirectory& seen, std::uint64_t expected_id) {
+    return (is_reparse_point(seen.attributes) && is_link(seen.attributes, seen.reparse_tag)) ||
+           (expected_id != 0 && seen.file_id != 0 && seen.file_id != expected_id);
+  };
+  // A link now, or another directory: skipped as the directory's own doing.
+  auto refuse = [&](HANDLE child) {
     source_.close(child);
     error = ERROR_CANT_ACCESS_FILE;
     return INVALID_HANDLE_VALUE;
+  };
+  OpenedDirectory opened;
+  HANDLE child = open(false, opened);
+  if (child == INVALID_HANDLE_VALUE) {
+    return child;
+  }
+  if (is_other(opened, listed_id)) {
+    return refuse(child);
   }
   if (!is_reparse_point(opened.attributes)) {
     return child;
@@ -248,21 +257,14 @@ HANDLE Walker::open_checked(HANDLE parent, std::wstring_view name, std::uint64_t
   // fills in the listing only for an open that goes through the reparse
   // point. The tag is no name surrogate, so that open names the same
   // directory; the file ID shows if it was swapped meanwhile.
-  std::uint64_t file_id = opened.file_id;
   source_.close(child);
-  child = source_.open_child(parent, name, true, error);
+  OpenedDirectory through;
+  child = open(true, through);
   if (child == INVALID_HANDLE_VALUE) {
     return child;
   }
-  OpenedDirectory through;
-  if (!source_.describe(child, through, error)) {
-    source_.close(child);
-    return INVALID_HANDLE_VALUE;
-  }
-  if (is_other(through) || (file_id != 0 && through.file_id != file_id)) {
-    source_.close(child);
-    error = ERROR_CANT_ACCESS_FILE;
-    return INVALID_HANDLE_VALUE;
+  if (is_other(through, listed_id) || (opened.file_id != 0 && through.file_id != opened.file_id)) {
+    return refuse(child);
   }
   return child;
 }
