@@ -744,6 +744,22 @@ file(WRITE "${CMAKE_BINARY_DIR}/seen.txt" "build type '${CMAKE_BUILD_TYPE}' prog
   EXPECT_FALSE(read_file(temp / "prefix/bin/fernwright").has_value());
   RunResult built = build_project(project, build);
   EXPECT_EQ(built.status, 0) << built.out << built.err;
+
+  // A build machine without a usable C++ compiler: a clear failure that says
+  // what to do, or a fernwright given beforehand, which is used as it is.
+  RunResult no_compiler = run_cmake({"-S", project, "-B", project + "/no-compiler", "-G", "Ninja",
+                                     "-DFERNWRIGHT_HOST_CXX_COMPILER=/nonexistent/c++"},
+                                    project);
+  EXPECT_NE(no_compiler.status, 0);
+  EXPECT_NE(no_compiler.err.find("FERNWRIGHT_EXECUTABLE"), std::string::npos) << no_compiler.err;
+  std::string given = project + "/given";
+  RunResult with_program = run_cmake(
+      {"-S", project, "-B", given, "-G", "Ninja", "-DFERNWRIGHT_EXECUTABLE=" + tool_path()},
+      project);
+  ASSERT_EQ(with_program.status, 0) << with_program.out << with_program.err;
+  EXPECT_EQ(read_file(given + "/seen.txt"), "build type '' program '" + tool_path() + "'");
+  EXPECT_FALSE(read_file(given + "/fernwright/host/build/CMakeCache.txt").has_value());
+  EXPECT_EQ(sorted(dumped(given + "/app.src")), sorted({top + "/main.c", top + "/lib/lib.c"}));
 }
 
 }  // namespace
