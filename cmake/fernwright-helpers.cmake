@@ -252,7 +252,7 @@ function(fernwright_add_directories target top)
     endif()
     _fernwright_suffix_expression("${all_suffixes}" any_source)
     list(FILTER files INCLUDE REGEX "${any_source}")
-    # Each directory's files after it, before its subdirectories' files.
+    # In order of their paths, as the directories: the tree alone decides.
     _fernwright_sort_by_path("${files}" files)
   endif()
   string(FIND "${files}" "$<" generator_expression)
