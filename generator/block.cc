@@ -232,11 +232,16 @@ bool is_plain_path(TextView<Char> emitted) {
 }
 
 template <class Char>
-const char* cmake_cannot_read(TextView<Char> emitted) {
+const char* cmake_cannot_read(TextView<Char> emitted, PathStyle style) {
   std::size_t open = 0;
   std::size_t close = 0;
   for (std::size_t i = 0; i < emitted.size(); ++i) {
     Char c = emitted[i];
+    if (style == PathStyle::windows && c == Char('.') &&
+        (i + 1 == emitted.size() || emitted[i + 1] == Char('/'))) {
+      return "CMake for Windows would drop the '.' at the end of a name in it and read another "
+             "directory";
+    }
     if (c == Char('$') && i + 1 < emitted.size() && emitted[i + 1] == Char('<')) {
       return "CMake would read '$<' in it as a generator expression";
     }
@@ -292,7 +297,7 @@ void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_e
   template std::size_t emitted_path_offset<Char>(TextView<Char>, PathStyle);                  \
   template Text<Char> emitted_path<Char>(TextView<Char>, std::size_t, PathStyle);             \
   template bool is_plain_path<Char>(TextView<Char>);                                          \
-  template const char* cmake_cannot_read<Char>(TextView<Char>);                               \
+  template const char* cmake_cannot_read<Char>(TextView<Char>, PathStyle);                    \
   template bool looks_like_source<Char>(TextView<Char>, bool);                                \
   template Block<Char> directory_block<Char>(TextView<Char>, BlockOptions);                   \
   template void append_block<Char>(Text<Char>&, TextView<Char>, TextView<Char>, BlockOptions);

@@ -53,9 +53,12 @@ bool is_plain_path(TextView<Char> emitted);
 // evaluate generator expressions, in the globbed file names too), ';' (CMake
 // splits its lists there), '[' and ']' that do not pair up (list splitting
 // counts them, merging the next elements) or '\' (CMake turns it into '/'
-// in paths); the reason is a short phrase for a message.
+// in paths). Under PathStyle::windows a name that ends in '.' cannot be told
+// either: CMake opens paths through Win32, which drops that dot, so
+// "proj/trail./*.c" globs proj/trail (a trailing space is kept there, as the
+// name is never the path's last). The reason is a short phrase for a message.
 template <class Char>
-const char* cmake_cannot_read(TextView<Char> emitted);
+const char* cmake_cannot_read(TextView<Char> emitted, PathStyle style);
 
 // Whether a directory called `name` would be taken for a source by the
 // block's glob ("*.c", "*.cpp", "*.S"; without regard to case where CMake

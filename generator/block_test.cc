@@ -170,6 +170,7 @@ TEST(CMakeCannotRead, NamesNoSpellingCarries) {
   struct Case {
     const char* emitted;
     const char* reason_part;  // nullptr: CMake can be told
+    PathStyle style = PathStyle::posix;
   };
   const Case cases[] = {
       {"proj", nullptr},
@@ -187,11 +188,21 @@ TEST(CMakeCannotRead, NamesNoSpellingCarries) {
       {"proj/[[b]]/]x[", nullptr},
       {"proj/a\\b", "'\\'"},
       {"proj/end\\", "'\\'"},
+      // Win32 drops a name's trailing dots, in the middle of a path too.
+      {"proj/trail.", "'.'", PathStyle::windows},
+      {"proj/trail./x", "'.'", PathStyle::windows},
+      {"proj/two..", "'.'", PathStyle::windows},
+      {"trail./x", "'.'", PathStyle::windows},
+      {"proj/trail.", nullptr},
+      {"proj/a.b/.c/c.d", nullptr, PathStyle::windows},
+      {"proj/sp /dot. ", nullptr, PathStyle::windows},  // spaces stay where a name is not last
+      {"C:/", nullptr, PathStyle::windows},
+      {"//server/share", nullptr, PathStyle::windows},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.emitted);
-    const char* reason = cmake_cannot_read<char>(c.emitted);
-    const char* wide_reason = cmake_cannot_read<wchar_t>(widen(c.emitted));
+    const char* reason = cmake_cannot_read<char>(c.emitted, c.style);
+    const char* wide_reason = cmake_cannot_read<wchar_t>(widen(c.emitted), c.style);
     if (c.reason_part == nullptr) {
       EXPECT_EQ(reason, nullptr) << reason;
       EXPECT_EQ(wide_reason, nullptr);

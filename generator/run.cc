@@ -24,7 +24,7 @@ class BlockWriter final : public DirectoryVisitor {
 
   bool visit(NativeStringView path, bool source_like_entry) override {
     NativeString emitted = emitted_path(path, offset_, k_native_path_style);
-    if (const char* reason = cmake_cannot_read<NativeChar>(emitted)) {
+    if (const char* reason = cmake_cannot_read<NativeChar>(emitted, k_native_path_style)) {
       return fail("cannot write a block for directory", emitted, reason);
     }
     block_.clear();

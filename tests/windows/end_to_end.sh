@@ -259,6 +259,62 @@ test_held_open_old_file() {
   done
 }
 
+# Runs started at once replace each other's files while they are written:
+# each pair must end with one complete file and nothing left beside it.
+test_runs_at_once() {
+  local top=$work/twice/proj try
+  mkdir -p "$top"
+  (cd "$top" && printf '%s\n' d{0..9}/e{0..9}/f{0..4} | xargs mkdir -p)
+  run_in "$top" LC_ALL=C.UTF-8
+  expect_success "runs at once, alone"
+  cp "$top/fernwright.txt" "$work/alone.txt"
+  for try in 1 2 3 4 5 6; do
+    (cd "$top" && LC_ALL=C.UTF-8 wine "$exe" </dev/null >"$work/first.out" 2>&1) &
+    local first=$!
+    (cd "$top" && LC_ALL=C.UTF-8 wine "$exe" </dev/null >"$work/second.out" 2>&1) &
+    local second=$!
+    local first_status=0 second_status=0
+    wait "$first" || first_status=$?
+    wait "$second" || second_status=$?
+    [ "$first_status" -eq 0 ] || fail "runs at once, try $try: exit status $first_status ($(cat "$work/first.out"))"
+    [ "$second_status" -eq 0 ] || fail "runs at once, try $try: exit status $second_status ($(cat "$work/second.out"))"
+    expect_file "runs at once, try $try" "$top/fernwright.txt" cat "$work/alone.txt"
+    local left
+    left=$(ls -A "$top" | grep -v -x -e 'd[0-9]' -e fernwright.txt)
+    [ -z "$left" ] || fail "runs at once, try $try: left behind: $left"
+  done
+}
+
+# A killed run can leave its old output set aside under a name made of its
+# process ID and a counter; a later run with the same ID takes another name.
+# Windows gives multiples of 4 as process IDs: every one below 65536 is taken.
+test_name_set_aside_taken() {
+  local top=$work/stale/proj
+  mkdir -p "$top/a"
+  (cd "$top" && seq 4 4 65532 | sed 's/.*/.fernwright-&-1.deleted/' | xargs touch)
+  printf 'old output\r\n' >"$top/fernwright.txt"
+  run_in "$top" LC_ALL=C.UTF-8
+  expect_success "name set aside taken"
+  expect_file "name set aside taken" "$top/fernwright.txt" blocks proj proj/a
+  local names
+  names=$(ls -A "$top" | grep -c -x -e '\.fernwright-[0-9]*-1\.deleted')
+  [ "$names" -eq 16383 ] || fail "name set aside taken: $names of the 16383 old names left"
+  [ -z "$(ls -A "$top" | grep -v -x -e a -e fernwright.txt -e '\.fernwright-[0-9]*-1\.deleted')" ] ||
+    fail "name set aside taken: left behind: $(ls -A "$top" | grep -v -e '-1\.deleted$')"
+}
+
+# Win32 drops the '.' that ends a name, so CMake for Windows would read
+# proj/trail for proj/trail.: the run stops there with the blocks before it.
+test_name_ending_in_a_dot() {
+  local top=$work/dot/proj
+  mkdir -p "$top/a" "$top/trail" "$top/trail./x" "$top/z"
+  run_in "$top" LC_ALL=C.UTF-8
+  [ "$status" -eq 1 ] || fail "name ending in a dot: exit status $status"
+  [ "$err" == "fernwright: error: cannot write a block for directory 'proj/trail.': CMake for Windows would drop the '.' at the end of a name in it and read another directory" ] ||
+    fail "name ending in a dot: error '$err'"
+  expect_file "name ending in a dot" "$top/fernwright.txt" blocks proj proj/a proj/trail
+}
+
 test_read_only_old_file() {
   local top=$work/readonly/proj
   mkdir -p "$top/a"
@@ -297,7 +353,8 @@ test_paths_past_max_path() {
 
 for test in test_example_tree test_paths_past_max_path test_directory_link_not_entered test_names_cmake_reads_specially \
   test_drive_root test_utf8_under_every_code_page test_directory_swapped_for_a_link \
-  test_held_open_old_file test_read_only_old_file test_output_name_is_a_directory; do
+  test_held_open_old_file test_runs_at_once test_name_set_aside_taken test_read_only_old_file \
+  test_output_name_is_a_directory test_name_ending_in_a_dot; do
   before=$failures
   $test
   [ "$failures" -eq "$before" ] && echo "ok: $test"
