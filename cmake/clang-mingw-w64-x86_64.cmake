@@ -9,7 +9,7 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_RC_COMPILER llvm-rc)
 set(CMAKE_SYSROOT /usr/x86_64-w64-mingw32)
 
 # GCC's C++ library for mingw-w64 (posix threads), as the GCC build uses it.

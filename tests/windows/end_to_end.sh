@@ -351,10 +351,18 @@ test_paths_past_max_path() {
   expect_file "paths past MAX_PATH" "$top/fernwright.txt" blocks "${expected[@]}"
 }
 
+# The loader reads the program's manifest: long paths, Windows 7 to 11, and
+# no code page of its own (the output is UTF-8 whatever the ANSI code page).
+test_manifest() {
+  (cd "$work" && wine "$probe" manifest "$(winepath -w "$exe")" </dev/null >"$work/manifest" 2>&1)
+  expect_file "manifest" "$work/manifest" printf '%s\r\n' "longPathAware true" "activeCodePage none" \
+    "supportedOS 7" "supportedOS 8" "supportedOS 8.1" "supportedOS 10"
+}
+
 for test in test_example_tree test_paths_past_max_path test_directory_link_not_entered test_names_cmake_reads_specially \
   test_drive_root test_utf8_under_every_code_page test_directory_swapped_for_a_link \
   test_held_open_old_file test_runs_at_once test_name_set_aside_taken test_read_only_old_file \
-  test_output_name_is_a_directory test_name_ending_in_a_dot; do
+  test_output_name_is_a_directory test_name_ending_in_a_dot test_manifest; do
   before=$failures
   $test
   [ "$failures" -eq "$before" ] && echo "ok: $test"
