@@ -49,8 +49,8 @@ const char* refusal(const std::wstring& path) {
 
 // Waits before the next try at a file that another program holds open
 // without sharing delete (a scanner, CMake reading the last output): about
-// half a second in all, then the run gives up with that program's error.
-constexpr DWORD k_sharing_waits_ms[] = {2, 5, 10, 20, 40, 80, 120, 200};
+// a second in all, then the run gives up with the system's reason.
+constexpr DWORD k_sharing_waits_ms[] = {1, 2, 5, 10, 20, 50, 100, 200, 300, 300};
 
 // How many names of its own a run tries for a file it sets aside: one left
 // by a killed run with the same process ID takes a name for good.

@@ -315,6 +315,46 @@ test_name_ending_in_a_dot() {
   expect_file "name ending in a dot" "$top/fernwright.txt" blocks proj proj/a proj/trail
 }
 
+# A program reading the old file without sharing delete (CMake reading the
+# last output) keeps it from being replaced: the run tries again for about a
+# second, then fails with the old file as it was.
+test_old_file_being_read() {
+  local top=$work/reading/proj when
+  mkdir -p "$top/a"
+  for when in soon never; do
+    printf 'old output\r\n' >"$top/fernwright.txt"
+    rm -f "$work/release" "$work/read.out"
+    (cd "$top" && wine "$probe" read fernwright.txt "$(winepath -w "$work/release")" \
+      </dev/null >"$work/read.out" 2>&1) &
+    local reader=$! waited=0
+    until grep -q held "$work/read.out" 2>/dev/null || [ $waited -ge 200 ]; do
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+    grep -q held "$work/read.out" || fail "being read: the probe did not open the file ($(cat "$work/read.out"))"
+    local releaser=""
+    if [ "$when" = soon ]; then
+      (sleep 0.6 && touch "$work/release") &
+      releaser=$!
+    fi
+    run_in "$top" LC_ALL=C.UTF-8
+    if [ "$when" = soon ]; then
+      expect_success "being read, let go soon"
+      expect_file "being read, let go soon" "$top/fernwright.txt" blocks proj proj/a
+    else
+      [ "$status" -eq 1 ] || fail "being read, never let go: exit status $status"
+      [[ "$err" == "fernwright: error: cannot delete 'fernwright.txt': "* ]] ||
+        fail "being read, never let go: error '$err'"
+      expect_file "being read, never let go" "$top/fernwright.txt" printf 'old output\r\n'
+    fi
+    [ -n "$releaser" ] && wait "$releaser"
+    touch "$work/release"
+    wait "$reader"
+    [ -z "$(ls -A "$top" | grep -v -x -e a -e fernwright.txt)" ] ||
+      fail "being read, $when: left behind: $(ls -A "$top")"
+  done
+}
+
 test_read_only_old_file() {
   local top=$work/readonly/proj
   mkdir -p "$top/a"
@@ -361,7 +401,8 @@ test_manifest() {
 
 for test in test_example_tree test_paths_past_max_path test_directory_link_not_entered test_names_cmake_reads_specially \
   test_drive_root test_utf8_under_every_code_page test_directory_swapped_for_a_link \
-  test_held_open_old_file test_runs_at_once test_name_set_aside_taken test_read_only_old_file \
+  test_held_open_old_file test_runs_at_once test_name_set_aside_taken test_old_file_being_read \
+  test_read_only_old_file \
   test_output_name_is_a_directory test_name_ending_in_a_dot test_manifest; do
   before=$failures
   $test

@@ -7,6 +7,8 @@
 //   probe hold FILE RELEASE    holds FILE open as an indexer or a virus
 //                              scanner does (sharing delete), prints "held",
 //                              and lets go once RELEASE exists
+//   probe read FILE RELEASE    the same, sharing read only, as a program
+//                              that reads the file does (CMake)
 
 #include <windows.h>
 
@@ -87,10 +89,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wcscmp(argv[1], L"manifest") == 0) {
     return print_manifest(argv[2]);
   }
-  if (argc == 4 && std::wcscmp(argv[1], L"hold") == 0) {
-    HANDLE file = CreateFileW(argv[2], GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool hold = argc == 4 && std::wcscmp(argv[1], L"hold") == 0;
+  if (hold || (argc == 4 && std::wcscmp(argv[1], L"read") == 0)) {
+    DWORD sharing = hold ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+    HANDLE file = CreateFileW(argv[2], GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       std::printf("cannot open: error %lu\n", GetLastError());
       return 1;
@@ -103,6 +106,6 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(file);
     return 0;
   }
-  std::fprintf(stderr, "usage: probe acp | probe manifest EXE | probe hold FILE RELEASE\n");
+  std::fprintf(stderr, "usage: probe acp | probe manifest EXE | probe hold|read FILE RELEASE\n");
   return 2;
 }
