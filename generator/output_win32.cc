@@ -56,10 +56,10 @@ constexpr DWORD k_sharing_waits_ms[] = {1, 2, 5, 10, 20, 50, 100, 200, 300, 300}
 // by a killed run with the same process ID takes a name for good.
 constexpr unsigned k_aside_names = 64;
 
-// SetFileInformationByHandle's FileDispositionInfoEx, from Windows 10 1709
-// on: POSIX semantics take the name away at once, even while other programs
-// hold the file open.
-// The headers declare it only for programs that need Windows 10.
+// SetFileInformationByHandle's FileDispositionInfoEx, from Windows 10 on:
+// POSIX semantics take the name away at once, even while other programs
+// hold the file open. The headers declare it only for programs that need
+// Windows 10, and this one starts on 7.
 constexpr auto k_disposition_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 struct DispositionEx {
   DWORD flags;
