@@ -36,9 +36,13 @@ class OutputFile {
   // then nothing is written anywhere; a regular file that appeared there
   // meanwhile (another run's) is deleted and the name taken again, up to
   // k_create_attempts times.
-  // On Windows the old file is first moved aside under a name of its own
-  // and deleted there, since a deletion only marks a file that another
-  // program holds open, and the name stays taken until that program lets go.
+  // On Windows a deletion only marks a file that another program holds
+  // open, and the name stays taken until that program lets go: the old file
+  // is deleted by handle with POSIX semantics, which frees the name at once,
+  // or where Windows cannot, moved aside under a free name of its own and
+  // deleted there. A program holding it without sharing delete is waited
+  // for, about a second. The new file shares reading and deletion, so that
+  // a run started meanwhile can replace it.
   bool open_replacing(NativeStringView directory, NativeStringView name, Error& error);
 
   // Encoded bytes waiting to be written: append whole blocks to it.
