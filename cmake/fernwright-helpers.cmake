@@ -37,6 +37,10 @@ include_guard(GLOBAL)
 # arguments as a reference): its functions keep those they are defined under.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.20)
+# file(REAL_PATH) resolves links before it takes "..", and no CMake warns.
+if(POLICY CMP0152)
+  cmake_policy(SET CMP0152 NEW)
+endif()
 
 # The byte classes that blocks are written with: <specials_out>, what makes
 # fernwright quote a path (what CMake reads specially in a bare argument or a
@@ -407,8 +411,21 @@ function(fernwright_add_directories target top)
     message(FATAL_ERROR "fernwright_add_directories: the fernwright::fernwright target is missing; "
                         "call find_package(fernwright CONFIG REQUIRED) first")
   endif()
-  # file(REAL_PATH) keeps a leading '~' a name, as fernwright does.
-  file(REAL_PATH "${top}" top_path BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  # A leading '~' is a name, as it is to fernwright: the path is made
+  # absolute here, since some CMakes' path commands would read a home
+  # directory into it.
+  set(top_path "")
+  string(APPEND top_path "${top}")
+  if(CMAKE_HOST_WIN32)
+    string(REPLACE "\\" "/" top_path "${top_path}")
+    set(absolute "^([A-Za-z]:)?/")
+  else()
+    set(absolute "^/")
+  endif()
+  if(NOT top_path MATCHES "${absolute}")
+    set(top_path "${CMAKE_CURRENT_SOURCE_DIR}/${top_path}")
+  endif()
+  file(REAL_PATH "${top_path}" top_path)
   if(NOT IS_DIRECTORY "${top_path}")
     message(FATAL_ERROR "fernwright_add_directories: '${top_path}' is not a directory")
   endif()
