@@ -206,6 +206,11 @@ set(rows
   "Darwin|${s}/run||${s}/home||${s}/missing|"
 )
 foreach(row IN LISTS rows)
+  # The POSIX rows' paths are no absolute paths to a Windows CMake; the
+  # Windows rows' are to any CMake.
+  if(CMAKE_HOST_WIN32 AND NOT row MATCHES "^Windows")
+    continue()
+  endif()
   string(REPLACE "|" ";" values "${row}")
   list(LENGTH values length)
   if(length EQUAL 7)
