@@ -275,13 +275,15 @@ endfunction()
 
 # <out>: the directory for this user's locks, where no other user can create,
 # replace or hold a file, and <make_out>: whether the helper makes it (mode
-# 0700). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME); the others
+# 0700 but on Windows, where it inherits the user's own access rights). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME); the others
 # are the values of the environment variables of those names and, on macOS,
 # what "getconf DARWIN_USER_TEMP_DIR" prints (the temporary directory that
 # TMPDIR names there). Never TMPDIR, TEMP or TMP themselves: a configure
 # started from MSYS and one from an IDE see different ones, and /tmp is
 # everyone's. <out> is "" where no such directory is known.
-#   Windows:         LOCALAPPDATA/Temp, the user's temporary directory.
+#   Windows:         LOCALAPPDATA/Temp, the user's temporary directory
+#                    (where TEMP and TMP point unless changed; LOCALAPPDATA
+#                    itself is set by Windows at logon, never by a shell).
 #   Darwin:          the user's temporary directory.
 #   Linux and other: XDG_RUNTIME_DIR (the user's own, mode 0700), else
 #                    fernwright/ in XDG_CACHE_HOME or else HOME/.cache.
@@ -291,8 +293,12 @@ function(_fernwright_lock_directory system xdg_runtime_dir xdg_cache_home home l
   set(${make_out} FALSE PARENT_SCOPE)
   if(system STREQUAL "Windows")
     file(TO_CMAKE_PATH "${local_app_data}" local_app_data)
-    if(local_app_data MATCHES "^([A-Za-z]:)?/" AND IS_DIRECTORY "${local_app_data}/Temp")
+    # Windows makes it for each user; where it is missing (Wine) it is made.
+    if(local_app_data MATCHES "^([A-Za-z]:)?/" AND IS_DIRECTORY "${local_app_data}")
       set(${out} "${local_app_data}/Temp" PARENT_SCOPE)
+      if(NOT IS_DIRECTORY "${local_app_data}/Temp")
+        set(${make_out} TRUE PARENT_SCOPE)
+      endif()
     endif()
   elseif(system STREQUAL "Darwin")
     string(REGEX REPLACE "(.)/+$" "\\1" darwin_temp "${darwin_temp}")
@@ -347,7 +353,9 @@ function(_fernwright_run top out)
   endif()
   if(make)
     file(MAKE_DIRECTORY "${lock_directory}")
-    file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    if(NOT CMAKE_HOST_WIN32)
+      file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endif()
   endif()
   string(MD5 key "${top}")
 

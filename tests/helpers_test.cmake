@@ -186,6 +186,7 @@ expect("split with extra suffixes, left" "${left}" "")
 string(RANDOM LENGTH 12 scratch)
 set(scratch "${CMAKE_CURRENT_BINARY_DIR}/lock-directory-${scratch}")
 file(MAKE_DIRECTORY "${scratch}/run" "${scratch}/AppData/Local/Temp" "${scratch}/T")
+file(WRITE "${scratch}/file" "")
 set(ENV{TMPDIR} "${scratch}")
 set(ENV{TEMP} "${scratch}")
 set(ENV{TMP} "${scratch}")
@@ -199,7 +200,9 @@ set(rows
   "Linux|run|cache|${s}/home/|||${s}/home/.cache/fernwright|TRUE"
   "FreeBSD|${s}/run|||||${s}/run|FALSE"
   "Linux||||||"
+  "Linux|${s}/file||${s}/home|||${s}/home/.cache/fernwright|TRUE"
   "Windows|${s}/run|${s}/cache|${s}/home|${s}/AppData/Local|${s}/T|${s}/AppData/Local/Temp|FALSE"
+  "Windows|${s}/run|||${s}/AppData|${s}/T|${s}/AppData/Temp|TRUE"
   "Windows|${s}/run|||${s}/nowhere||"
   "Windows||||AppData/Local||"
   "Darwin|${s}/run||${s}/home||${s}/T/|${s}/T|FALSE"
