@@ -8,8 +8,11 @@
 # .S files in them as sources. In this order, it
 #
 #   1. runs fernwright in the top directory (its real path: a top that is a
-#      link is resolved first), under a lock that other configures of the
-#      same tree wait for, and reads the directories from the blocks it wrote;
+#      link is resolved first), under a lock of this user's own that other
+#      configures of the same tree wait for, and reads the directories from
+#      the blocks it wrote, as data: a file that is not as fernwright writes
+#      it, or an empty one (a top that could not be listed), fails the
+#      configure;
 #   2. orders them by path, each before the directories beneath it, so that
 #      the include order and the sources depend on the tree alone, never on
 #      the order a file system lists it in;
@@ -21,8 +24,10 @@
 #   4. lists the files of each directory kept (never subdirectories) and
 #      takes those whose names end in .c, .cpp, .S or one of the
 #      EXTRA_SUFFIXES (such as .s, assembled as assembler), with regard to
-#      case, in order of their paths; warns about each file with a source's
-#      suffix that is not taken (.s, .sx, .cc, .cxx, .c++, .C);
+#      case (without, where CMake's glob ignores case: Windows, macOS), in
+#      order of their paths; fails the configure on a file name that a CMake
+#      list cannot hold; warns about each file with a source's suffix that is
+#      not taken (.s, .sx, .cc, .cxx, .c++, .C);
 #   5. hands the directories and files to the target;
 #   6. records each directory kept as a configure dependency, so that a plain
 #      build configures again when one of them gains, loses or renames an
