@@ -47,19 +47,6 @@ if(POLICY CMP0152)
   cmake_policy(SET CMP0152 NEW)
 endif()
 
-# The byte classes that blocks are written with: <specials_out>, what makes
-# fernwright quote a path (what CMake reads specially in a bare argument or a
-# glob pattern, '@' included), and <keywords_out>, the arguments that
-# target_include_directories takes for keywords.
-macro(_fernwright_block_classes specials_out keywords_out)
-  string(ASCII 1 _fernwright_first)
-  string(ASCII 31 _fernwright_last)
-  string(ASCII 127 _fernwright_delete)
-  set(${specials_out}
-      "[${_fernwright_first}-${_fernwright_last}${_fernwright_delete} ()#\"\\\\$@[*?]")
-  set(${keywords_out} "AFTER|BEFORE|INTERFACE|PRIVATE|PUBLIC|SYSTEM")
-endmacro()
-
 # <out>: the directories named by the blocks in <text> (as fernwright writes
 # them in <top>), made absolute, in the order of the file; <error_out>: why
 # <text> is not what fernwright writes, or "" if it is. The text is data,
@@ -73,10 +60,18 @@ endmacro()
 function(_fernwright_directories_from_blocks text top out error_out)
   set(${out} "" PARENT_SCOPE)
   set(${error_out} "it is not as fernwright writes it" PARENT_SCOPE)
-  _fernwright_block_classes(specials keywords)
+  # What makes fernwright quote a path: what CMake reads specially in a bare
+  # argument or a glob pattern, '@' included.
+  string(ASCII 1 first)
+  string(ASCII 31 last)
+  string(ASCII 127 delete)
+  set(specials "[${first}-${last}${delete} ()#\"\\\\$@[*?]")
+  # The arguments that target_include_directories takes for keywords.
+  set(keywords "AFTER|BEFORE|INTERFACE|PRIVATE|PUBLIC|SYSTEM")
   set(include_head "target_include_directories(\${project_elf} PRIVATE ")
   set(glob_head "file(GLOB dir_sources ")
-  set(rest "if(dir_sources)\n    foreach(src \${dir_sources})\n        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()")
+  string(CONCAT rest "if(dir_sources)\n    foreach(src \${dir_sources})\n"
+         "        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()")
   string(REPLACE "\r\n" "\n" text "${text}")
   # No line of fernwright's holds a ';': a list of lines is a list of lines.
   string(FIND "${text}" ";" semicolon)
@@ -280,10 +275,11 @@ endfunction()
 
 # <out>: the directory for this user's locks, where no other user can create,
 # replace or hold a file, and <make_out>: whether the helper makes it (mode
-# 0700 but on Windows, where it inherits the user's own access rights). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME); the others
-# are the values of the environment variables of those names and, on macOS,
-# what "getconf DARWIN_USER_TEMP_DIR" prints (the temporary directory that
-# TMPDIR names there). Never TMPDIR, TEMP or TMP themselves: a configure
+# 0700; on Windows it inherits the access rights of the user's own
+# LOCALAPPDATA). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME);
+# the others are the values of the environment variables of those names
+# and, on macOS, what "getconf DARWIN_USER_TEMP_DIR" prints (the temporary
+# directory that TMPDIR names there). Never TMPDIR, TEMP or TMP themselves: a configure
 # started from MSYS and one from an IDE see different ones, and /tmp is
 # everyone's. <out> is "" where no such directory is known.
 #   Windows:         LOCALAPPDATA/Temp, the user's temporary directory
@@ -297,7 +293,7 @@ function(_fernwright_lock_directory system xdg_runtime_dir xdg_cache_home home l
   set(${out} "" PARENT_SCOPE)
   set(${make_out} FALSE PARENT_SCOPE)
   if(system STREQUAL "Windows")
-    file(TO_CMAKE_PATH "${local_app_data}" local_app_data)
+    string(REPLACE "\\" "/" local_app_data "${local_app_data}")
     # Windows makes it for each user; where it is missing (Wine) it is made.
     if(local_app_data MATCHES "^([A-Za-z]:)?/" AND IS_DIRECTORY "${local_app_data}")
       set(${out} "${local_app_data}/Temp" PARENT_SCOPE)
@@ -363,7 +359,6 @@ function(_fernwright_run top out)
     endif()
   endif()
   string(MD5 key "${top}")
-
   file(LOCK "${lock_directory}/fernwright-${key}.lock" GUARD FUNCTION TIMEOUT 600
        RESULT_VARIABLE locked)
   if(NOT locked EQUAL 0)
@@ -393,7 +388,7 @@ endfunction()
 # configure naming them.
 function(_fernwright_check_files files top)
   _fernwright_regex_literal("${top}" top_expression)
-  set(odd "${files}")
+  string(CONCAT odd "${files}")
   list(FILTER odd EXCLUDE REGEX "^${top_expression}/[^;\\]*$")
   string(REGEX REPLACE "[^[]+" "" opening "${files}")
   string(REGEX REPLACE "[^]]+" "" closing "${files}")

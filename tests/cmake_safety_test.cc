@@ -311,6 +311,11 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
       {"\"~\"", "~", {"in-project"}},
       {"~x", "~x", {"sub"}},
       {"low", "low", {"a\x01" "b", "a/b", "a\x02", "a\x03/c", "a\n", "a b"}},
+      // Every spelling of the tool's: all of it must be taken.
+      {"\"odd (1) #$\"", "odd (1) #$",
+       {"sp ace", "p(ar)en", "${VAR}", "qu\"ote", "a[*]", "[[b]]", "st*r", "q?m", "tab\tx",
+        "cr\rx", "nl\nx", "inj)\nmessage(FATAL_ERROR injected)\n#", "caf\xc3\xa9", "util.c",
+        "lib.cpp/x", "~", "PUBLIC", "@PROJECT_NAME@", "back`tick", "semi'colon"}},
   };
   std::vector<std::string> calls;
   std::vector<ExpectedTree> expected;
@@ -332,6 +337,7 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
     SCOPED_TRACE(tops[i].name);
     expect_seen(project + "/build/t" + std::to_string(i), expected[i]);
   }
+  EXPECT_EQ(configured.err.find("injected"), std::string::npos) << configured.err;
   // Nothing in the home directory, nothing left in the cache.
   EXPECT_FALSE(read_file(home + "/fernwright.txt").has_value());
   EXPECT_EQ(read_file(project + "/build/CMakeCache.txt").value_or("").find("_fernwright"),
