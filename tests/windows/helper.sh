@@ -49,6 +49,15 @@ if ! "$linux_cmake" --install "$build" --prefix "$work/prefix" >"$work/install.l
 fi
 package=$(winepath -w "$work/prefix/lib/cmake/fernwright")
 
+# Every Windows user profile has %LOCALAPPDATA%\Temp (the default TEMP); a
+# fresh Wine prefix makes it only on first use.
+local_app_data=$(wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')
+if [ -z "$local_app_data" ]; then
+  echo "FAIL: Wine gives no LOCALAPPDATA"
+  exit 1
+fi
+mkdir -p "$(winepath -u "$local_app_data")/Temp"
+
 # A Linux path as CMake for Windows spells it: Z:/tmp/...
 windows_path() {
   winepath -w "$1" | tr '\\' /
