@@ -10,8 +10,9 @@
 #
 # CMAKE_EXE is CMake for Windows (cmake.exe); empty, the test is skipped
 # (exit 77). CMAKE, a CMake for this machine, installs the Windows build in
-# BUILD_DIR into a fresh prefix, found there by find_package(). Run it
-# through tests/windows/with-wine, which sets up WINEPREFIX.
+# BUILD_DIR into a fresh prefix, found there by find_package(); the sources
+# this script lies in are vendored too. Run it through
+# tests/windows/with-wine, which sets up WINEPREFIX.
 set -u
 
 cmake_exe=${1:-}
@@ -27,6 +28,7 @@ fi
 cmake_exe=$(realpath "$cmake_exe")
 linux_cmake=$2
 build=$(realpath "$3")
+source_dir=$(realpath "$(dirname "$0")/../..")
 : "${WINEPREFIX:?run this through tests/windows/with-wine}"
 work=$(mktemp -d)
 drive_link=""
@@ -67,7 +69,9 @@ windows_path() {
 # SOURCE_DIR whose target gets the tree at TOP (as the helper's call spells
 # it, with the OPTIONs after it), configured into BUILD_DIR (both Windows
 # paths); its include directories and sources land in the Linux files
-# $work/directories and $work/sources, one a line, sorted.
+# $work/directories and $work/sources, one a line, sorted. The project gets
+# fernwright through the installed package, or through the CMake code in
+# $how with the cache settings in $settings when those are set.
 configure() {
   local label=$1 source=$2 binary=$3 top=$4
   shift 4
@@ -76,7 +80,7 @@ configure() {
   cat >"$linux_source/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.20)
 project(probe NONE)
-find_package(fernwright CONFIG REQUIRED)
+${how:-find_package(fernwright CONFIG REQUIRED)}
 add_executable(app)
 fernwright_add_directories(app "$top" $*)
 get_target_property(directories app INCLUDE_DIRECTORIES)
@@ -89,7 +93,7 @@ EOF
   rm -f "$work/directories" "$work/sources"
   (cd "$linux_source" && LC_ALL=C.UTF-8 wine "$cmake_exe" -S "$source" -B "$binary" \
     -G "Unix Makefiles" -DCMAKE_MAKE_PROGRAM=C:/windows/system32/cmd.exe \
-    "-Dfernwright_DIR=$package" </dev/null >"$work/out" 2>"$work/err")
+    "-Dfernwright_DIR=$package" ${settings:-} </dev/null >"$work/out" 2>"$work/err")
   if ! grep -q '^-- Configuring done' "$work/out"; then
     fail "$label: the configure did not complete:"
     cat "$work/out" "$work/err"
@@ -173,9 +177,26 @@ test_top_below_a_drive_root() {
   expect "drive root" "$work/sources" "$s/main.c" "$s/inc/i.c"
 }
 
+# Vendored (add_subdirectory of the sources) with the Windows program given
+# beforehand, as a build machine without a C++ compiler does it.
+test_vendored_with_a_given_program() {
+  local project=$work/vendored
+  mkdir -p "$project/firmware/lib"
+  touch "$project/firmware/main.c" "$project/firmware/lib/lib.c"
+  local base
+  base=$(windows_path "$project")
+  how="add_subdirectory($(windows_path "$source_dir") fernwright)" \
+    settings="-DFERNWRIGHT_EXECUTABLE=$(windows_path "$work/prefix/bin/fernwright.exe")" \
+    configure "vendored" "$base" "$base/build" firmware || return
+  local f=$base/firmware
+  expect "vendored" "$work/directories" "$f" "$f/lib"
+  expect "vendored" "$work/sources" "$f/main.c" "$f/lib/lib.c"
+}
+
 test_tree
 test_suffix_case
 test_top_below_a_drive_root
+test_vendored_with_a_given_program
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
