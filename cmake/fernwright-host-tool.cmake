@@ -46,6 +46,11 @@ else()
   if(CMAKE_MAKE_PROGRAM)
     list(APPEND _fernwright_arguments "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}")
   endif()
+  # The Visual Studio installation the project found is this machine's too
+  # (its platform and toolset are the target's, and stay out).
+  if(CMAKE_GENERATOR_INSTANCE)
+    list(APPEND _fernwright_arguments "-DCMAKE_GENERATOR_INSTANCE=${CMAKE_GENERATOR_INSTANCE}")
+  endif()
   if(FERNWRIGHT_HOST_CXX_COMPILER)
     list(APPEND _fernwright_arguments "-DCMAKE_CXX_COMPILER=${FERNWRIGHT_HOST_CXX_COMPILER}")
   endif()
