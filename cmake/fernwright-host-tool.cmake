@@ -4,16 +4,38 @@
 #
 #   FERNWRIGHT_EXECUTABLE         a fernwright to use instead, built or
 #                                 installed beforehand (for a build machine
-#                                 without a C++ compiler)
+#                                 without a C++ compiler); an absolute path
 #   FERNWRIGHT_HOST_CXX_COMPILER  the build machine's C++ compiler; by default
 #                                 the one CMake finds there
+#
+# The host build lives in <binary dir>/host: build/ and install/ beside a
+# stamp that a complete configure, build and install leaves. Without the
+# stamp, or with other settings in it, the host build starts afresh, so a
+# failure (no compiler yet, a wrong one) never sticks: the next configure
+# tries again. With it, each configure only builds and installs again, which
+# does nothing unless fernwright's sources changed.
 
 set(FERNWRIGHT_EXECUTABLE "" CACHE FILEPATH
     "A fernwright for this machine to use instead of building one")
 set(FERNWRIGHT_HOST_CXX_COMPILER "" CACHE FILEPATH
     "This machine's C++ compiler for building fernwright (empty: the one CMake finds)")
 
+# CMAKE_HOST_EXECUTABLE_SUFFIX is newer than the CMake this supports.
+if(CMAKE_HOST_WIN32)
+  set(_fernwright_suffix .exe)
+else()
+  set(_fernwright_suffix "")
+endif()
+
 if(FERNWRIGHT_EXECUTABLE)
+  if(NOT IS_ABSOLUTE "${FERNWRIGHT_EXECUTABLE}")
+    message(FATAL_ERROR "fernwright: FERNWRIGHT_EXECUTABLE '${FERNWRIGHT_EXECUTABLE}' is not an "
+                        "absolute path; give the full path of a fernwright program")
+  endif()
+  if(NOT EXISTS "${FERNWRIGHT_EXECUTABLE}" OR IS_DIRECTORY "${FERNWRIGHT_EXECUTABLE}")
+    message(FATAL_ERROR "fernwright: FERNWRIGHT_EXECUTABLE '${FERNWRIGHT_EXECUTABLE}' is no "
+                        "program: there is no such file")
+  endif()
   set(_fernwright_program "${FERNWRIGHT_EXECUTABLE}")
 else()
   set(_fernwright_host "${CMAKE_CURRENT_BINARY_DIR}/host")
@@ -24,21 +46,46 @@ else()
   if(CMAKE_MAKE_PROGRAM)
     list(APPEND _fernwright_arguments "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}")
   endif()
+  # The Visual Studio installation the project found is this machine's too
+  # (its platform and toolset are the target's, and stay out).
+  if(CMAKE_GENERATOR_INSTANCE)
+    list(APPEND _fernwright_arguments "-DCMAKE_GENERATOR_INSTANCE=${CMAKE_GENERATOR_INSTANCE}")
+  endif()
   if(FERNWRIGHT_HOST_CXX_COMPILER)
     list(APPEND _fernwright_arguments "-DCMAKE_CXX_COMPILER=${FERNWRIGHT_HOST_CXX_COMPILER}")
   endif()
   # Nothing of the project's cross build may reach this one: no toolchain
-  # file, no compiler or flags from the environment.
-  set(_fernwright_clean_environment
-    "${CMAKE_COMMAND}" -E env --unset=CMAKE_TOOLCHAIN_FILE --unset=CXX --unset=CXXFLAGS
-    --unset=CPPFLAGS --unset=LDFLAGS --unset=CMAKE_BUILD_TYPE --unset=CMAKE_GENERATOR_PLATFORM
-    --unset=CMAKE_GENERATOR_TOOLSET)
-  set(_fernwright_steps configure build install)
+  # file, compiler, flags, launcher, target architecture or emulator from
+  # the environment, no configurations or generator settings meant for the
+  # project, and an install that lands in install/ as plain files. (What only
+  # changes messages, speed or where programs are found is left.)
+  set(_fernwright_unset
+    CMAKE_TOOLCHAIN_FILE CMAKE_CROSSCOMPILING_EMULATOR CMAKE_POLICY_VERSION_MINIMUM
+    CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES
+    CMAKE_GENERATOR CMAKE_GENERATOR_PLATFORM CMAKE_GENERATOR_TOOLSET CMAKE_GENERATOR_INSTANCE
+    CC CFLAGS CXX CXXFLAGS CPPFLAGS LDFLAGS RC RCFLAGS
+    CMAKE_CXX_COMPILER_LAUNCHER CMAKE_CXX_LINKER_LAUNCHER
+    CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES_EXCLUDE CMAKE_CXX_IMPLICIT_LINK_LIBRARIES_EXCLUDE
+    CMAKE_OSX_ARCHITECTURES MACOSX_DEPLOYMENT_TARGET
+    CMAKE_INSTALL_PREFIX CMAKE_INSTALL_MODE DESTDIR)
+  list(TRANSFORM _fernwright_unset PREPEND --unset=)
+  set(_fernwright_clean_environment "${CMAKE_COMMAND}" -E env ${_fernwright_unset})
+
+  set(_fernwright_stamp "${_fernwright_host}/complete")
+  string(REPLACE ";" "\n" _fernwright_settings "${CMAKE_COMMAND};${_fernwright_arguments}")
+  set(_fernwright_done "")
+  if(EXISTS "${_fernwright_stamp}")
+    file(READ "${_fernwright_stamp}" _fernwright_done)
+  endif()
+  if(_fernwright_done STREQUAL _fernwright_settings)
+    set(_fernwright_steps build install)
+  else()
+    file(REMOVE_RECURSE "${_fernwright_host}")
+    set(_fernwright_steps configure build install)
+  endif()
+  file(REMOVE "${_fernwright_stamp}")
   foreach(_fernwright_step IN LISTS _fernwright_steps)
     if(_fernwright_step STREQUAL configure)
-      if(EXISTS "${_fernwright_host}/build/CMakeCache.txt")
-        continue()
-      endif()
       set(_fernwright_command "${CMAKE_COMMAND}" ${_fernwright_arguments})
     elseif(_fernwright_step STREQUAL build)
       set(_fernwright_command "${CMAKE_COMMAND}" --build "${_fernwright_host}/build" --config Release)
@@ -56,10 +103,16 @@ else()
         "fernwright: cannot ${_fernwright_step} fernwright for this machine in "
         "'${_fernwright_host}/build':\n${_fernwright_output}\n"
         "Set FERNWRIGHT_HOST_CXX_COMPILER to this machine's C++ compiler, or "
-        "FERNWRIGHT_EXECUTABLE to a fernwright built or installed beforehand.")
+        "FERNWRIGHT_EXECUTABLE to a fernwright built or installed beforehand; "
+        "the next configure tries again.")
     endif()
   endforeach()
-  set(_fernwright_program "${_fernwright_host}/install/bin/fernwright${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+  set(_fernwright_program "${_fernwright_host}/install/bin/fernwright${_fernwright_suffix}")
+  if(NOT EXISTS "${_fernwright_program}")
+    message(FATAL_ERROR "fernwright: the build for this machine installed no "
+                        "'${_fernwright_program}'")
+  endif()
+  file(WRITE "${_fernwright_stamp}" "${_fernwright_settings}")
 endif()
 
 if(NOT TARGET fernwright::fernwright)

@@ -737,7 +737,10 @@ file(WRITE "${CMAKE_BINARY_DIR}/seen.txt" "build type '${CMAKE_BUILD_TYPE}' prog
   EXPECT_EQ(seen.rfind("build type '' program '" + build + "/fernwright/host/install/bin/fernwright'", 0), 0u)
       << seen;
   EXPECT_FALSE(read_file(build + "/CPackConfig.cmake").has_value());
-  RunResult tests = run_program({"ctest", "-N", "--test-dir", build}, project);
+  // The ctest beside the CMake under test.
+  std::string cmake = FERNWRIGHT_CMAKE_COMMAND;
+  std::string ctest = cmake.substr(0, cmake.rfind('/') + 1) + "ctest";
+  RunResult tests = run_program({ctest, "-N", "--test-dir", build}, project);
   EXPECT_NE(tests.out.find("Total Tests: 0"), std::string::npos) << tests.out;
   RunResult installed = run_cmake({"--install", build, "--prefix", temp / "prefix"}, project);
   EXPECT_EQ(installed.status, 0) << installed.err;

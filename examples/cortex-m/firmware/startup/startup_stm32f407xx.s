@@ -1,5 +1,6 @@
 /* The vector table and reset handler, as a vendor's generator writes them:
-   lower-case .s, assembled without the preprocessor. */
+   lower-case .s, assembled without the preprocessor, its Reset_Handler
+   weak so that a project may give its own. */
   .syntax unified
   .cpu cortex-m4
   .thumb
@@ -9,7 +10,7 @@
   .word Reset_Handler
 
   .text
-  .global Reset_Handler
+  .weak Reset_Handler
   .type Reset_Handler, %function
 Reset_Handler:
   bl main
