@@ -32,6 +32,7 @@
 # blocks without touching targets, so that a cmake -P script can test them.
 
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/fernwright-patterns.cmake")
 
 # <out>: the directories named by the blocks in <text> (as fernwright writes
 # them), made absolute below <base>, the parent of the top directory, in the
@@ -85,29 +86,14 @@ function(_fernwright_drop_subtrees paths roots out)
 endfunction()
 
 # <out>: the <directories> of the tree at <top> that the target gets:
-# without <binary_dir>, without hidden ones unless <keep_hidden>, without
-# those whose path below <top> matches one of <excludes>; each with what is
-# beneath it. (Other build directories show by their CMakeCache.txt once the
-# files are listed.)
-function(_fernwright_select directories top binary_dir keep_hidden excludes out)
+# without <binary_dir>, without hidden ones unless <keep_hidden>; each with
+# what is beneath it. (Other build directories show by their CMakeCache.txt
+# once the files are listed; EXCLUDE patterns come after.)
+function(_fernwright_select directories top binary_dir keep_hidden out)
   _fernwright_drop_subtrees("${directories}" "${binary_dir}" directories)
   _fernwright_regex_literal("${top}" top_expression)
   if(NOT keep_hidden)
     list(FILTER directories EXCLUDE REGEX "^${top_expression}/(.*/)?\\.")
-  endif()
-  if(excludes)
-    # The expressions see the paths below the top; the top itself is "".
-    set(relative "${directories}")
-    list(TRANSFORM relative REPLACE "^${top_expression}/?" "")
-    set(roots "")
-    foreach(expression IN LISTS excludes)
-      set(matching "${relative}")
-      list(FILTER matching INCLUDE REGEX "${expression}")
-      list(REMOVE_ITEM matching "")
-      list(APPEND roots ${matching})
-    endforeach()
-    list(TRANSFORM roots PREPEND "${top}/")
-    _fernwright_drop_subtrees("${directories}" "${roots}" directories)
   endif()
   set(${out} "${directories}" PARENT_SCOPE)
 endfunction()
@@ -162,8 +148,10 @@ endfunction()
 
 # Runs fernwright in <top> and sets <out> to what it wrote, under a lock on
 # <top>: two configures of one tree at once (Debug and Release, an IDE's two
-# presets) must not read a file the other one is rewriting.
-function(_fernwright_run top out)
+# presets) must not read a file the other one is rewriting. What it wrote
+# is kept as <kept> and leaves the tree, unless a fernwright.txt was there
+# before.
+function(_fernwright_run top kept out)
   get_target_property(program fernwright::fernwright LOCATION)
   _fernwright_lock_directory(lock_directory)
   string(MD5 key "${top}")
@@ -171,6 +159,11 @@ function(_fernwright_run top out)
        RESULT_VARIABLE locked)
   if(NOT locked EQUAL 0)
     message(FATAL_ERROR "fernwright_add_directories: cannot lock '${top}': ${locked}")
+  endif()
+  set(output_file "${top}/fernwright.txt")
+  set(existed FALSE)
+  if(EXISTS "${output_file}" OR IS_SYMLINK "${output_file}")
+    set(existed TRUE)
   endif()
   execute_process(
     COMMAND "${program}"
@@ -182,14 +175,23 @@ function(_fernwright_run top out)
   )
   if(NOT result EQUAL 0)
     string(STRIP "${error}" error)
+    if(error MATCHES "'fernwright\\.txt'")
+      string(APPEND error "\n(fernwright writes its file in the directory it walks, and the helper "
+                          "moves it to the build tree: a tree it cannot write to cannot be walked)")
+    endif()
     message(FATAL_ERROR "fernwright failed in '${top}' (${result}): ${error}")
   endif()
-  file(READ "${top}/fernwright.txt" text)
+  file(READ "${output_file}" text)
+  file(WRITE "${kept}" "${text}")
+  if(NOT existed)
+    file(REMOVE "${output_file}")
+  endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 function(fernwright_add_directories target top)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_HIDDEN" "" "EXCLUDE;EXTRA_SUFFIXES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_HIDDEN;ALL_INCLUDE_DIRECTORIES" ""
+                        "EXCLUDE;EXTRA_SUFFIXES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "fernwright_add_directories: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -225,12 +227,15 @@ function(fernwright_add_directories target top)
     endif()
   endforeach()
 
-  _fernwright_run("${top_path}" text)
+  _fernwright_run("${top_path}" "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" text)
   _fernwright_directories_from_blocks("${text}" "${base}" directories)
   _fernwright_sort_by_path("${directories}" directories)
+  set(walked "${directories}")
   get_filename_component(binary_dir "${CMAKE_BINARY_DIR}" REALPATH)
   _fernwright_select("${directories}" "${top_path}" "${binary_dir}" "${arg_KEEP_HIDDEN}"
-                     "${arg_EXCLUDE}" directories)
+                     directories)
+  _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" TRUE "${directories}" excluded matched)
+  _fernwright_drop_beneath("${directories}" "${excluded}" directories)
 
   # The blocks' suffixes and those asked for are taken; other suffixes of
   # sources are warned of. (Set here: a vendored fernwright includes this
@@ -238,31 +243,49 @@ function(fernwright_add_directories target top)
   set(suffixes .c .cpp .S ${arg_EXTRA_SUFFIXES})
   set(all_suffixes ${suffixes} .s .sx .cc .cxx .c++ .C)
   _fernwright_glob_patterns("${directories}" patterns)
+  set(entries "")
   set(files "")
+  set(candidates "")
   if(patterns)
-    file(GLOB files LIST_DIRECTORIES false ${patterns})
+    # Everything the directories hold: subdirectories, links and files.
+    file(GLOB entries LIST_DIRECTORIES true ${patterns})
     # Other build directories of the tree (cmake-build-debug/, a second
-    # preset's) go with everything beneath them.
-    set(caches "${files}")
-    list(FILTER caches INCLUDE REGEX "/CMakeCache\\.txt$")
-    if(caches)
-      list(TRANSFORM caches REPLACE "/CMakeCache\\.txt$" "")
-      _fernwright_drop_subtrees("${directories}" "${caches}" directories)
-      _fernwright_drop_subtrees("${files}" "${caches}" files)
-    endif()
+    # preset's) go with everything beneath them, and so do the directories
+    # that hold nothing but build directories.
+    set(builds "${entries}")
+    list(FILTER builds INCLUDE REGEX "/CMakeCache\\.txt$")
+    list(TRANSFORM builds REPLACE "/CMakeCache\\.txt$" "")
+    list(APPEND builds "${binary_dir}")
+    _fernwright_build_parents("${top_path}" "${directories}" "${builds}" "${entries}" parents)
+    list(APPEND builds ${parents})
+    _fernwright_drop_beneath("${directories}" "${builds}" directories)
+    _fernwright_drop_beneath("${entries}" "${builds}" entries)
+    # fernwright's file, there for a moment while another configure of the
+    # tree runs it, is nothing an #include looks for.
+    list(REMOVE_ITEM entries "${top_path}/fernwright.txt")
+    _fernwright_without("${entries}" "${walked}" files)
+    _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" FALSE "${files}" excluded matched_files)
+    list(APPEND matched ${matched_files})
+    _fernwright_without("${files}" "${excluded}" candidates)
     _fernwright_suffix_expression("${all_suffixes}" any_source)
-    list(FILTER files INCLUDE REGEX "${any_source}")
+    list(FILTER candidates INCLUDE REGEX "${any_source}")
     # In order of their paths, as the directories: the tree alone decides.
-    _fernwright_sort_by_path("${files}" files)
+    _fernwright_sort_by_path("${candidates}" candidates)
   endif()
-  string(FIND "${files}" "$<" generator_expression)
+  _fernwright_without("${arg_EXCLUDE}" "${matched}" unmatched)
+  if(unmatched)
+    list(JOIN unmatched "\n  " shown)
+    message(WARNING "fernwright_add_directories(${target}): these EXCLUDE patterns match nothing "
+                    "in '${top_path}':\n  ${shown}")
+  endif()
+  string(FIND "${candidates}" "$<" generator_expression)
   if(NOT generator_expression EQUAL -1)
-    list(FILTER files INCLUDE REGEX "\\$<")
-    list(JOIN files "\n  " files)
+    list(FILTER candidates INCLUDE REGEX "\\$<")
+    list(JOIN candidates "\n  " candidates)
     message(FATAL_ERROR "fernwright_add_directories: CMake would read these file names as "
-                        "generator expressions; rename them or EXCLUDE their directories:\n  ${files}")
+                        "generator expressions; rename them or EXCLUDE them:\n  ${candidates}")
   endif()
-  _fernwright_split_sources("${files}" "${suffixes}" sources left_out)
+  _fernwright_split_sources("${candidates}" "${suffixes}" sources left_out)
   if(left_out)
     list(JOIN left_out "\n  " shown)
     message(WARNING "fernwright_add_directories(${target}): these files are not sources of "
@@ -270,8 +293,35 @@ function(fernwright_add_directories target top)
                     "with EXTRA_SUFFIXES (such as .s for a startup file) or rename them:\n  ${shown}")
   endif()
 
+  if(arg_ALL_INCLUDE_DIRECTORIES)
+    set(include_directories "${directories}")
+  else()
+    _fernwright_include_directories("${top_path}" "${directories}" "${entries}" "${sources}"
+                                    include_directories)
+  endif()
+  _fernwright_check_command_line("${target}" "${include_directories}")
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  set(cxx FALSE)
+  if(CXX IN_LIST languages)
+    set(cxx TRUE)
+  endif()
+  _fernwright_standard_headers(${cxx} standard)
+  set(fold_case FALSE)
+  if(CMAKE_HOST_WIN32 OR CMAKE_HOST_APPLE)
+    set(fold_case TRUE)
+  endif()
+  _fernwright_shadowing_report("${top_path}" "${include_directories}" "${files}" "${standard}"
+                               ${fold_case} 40 shadowing)
+  if(shadowing)
+    message(WARNING "fernwright_add_directories(${target}): headers in the include directories "
+                    "hide others of the same name, from every #include <...> and \"...\":\n"
+                    "${shadowing}")
+  endif()
+
+  if(include_directories)
+    target_include_directories("${target}" PRIVATE ${include_directories})
+  endif()
   if(directories)
-    target_include_directories("${target}" PRIVATE ${directories})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${directories})
   endif()
   if(sources)
