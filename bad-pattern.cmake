@@ -1,0 +1,2 @@
+include("cmake/fernwright-helpers.cmake")
+_fernwright_pattern_expression("[[:word:]]" e n d)
