@@ -1,30 +1,40 @@
 # fernwright_add_directories(<target> <top directory>
 #                            [KEEP_HIDDEN]
-#                            [EXCLUDE <regular expression>...]
+#                            [ALL_INCLUDE_DIRECTORIES]
+#                            [EXCLUDE <pattern>...]
 #                            [EXTRA_SUFFIXES <suffix>...])
 #
-# Gives <target> every directory of the tree at <top directory> (relative to
-# the current source directory) as an include directory, and the .c, .cpp and
-# .S files in them as sources. In this order, it
+# Gives <target> the .c, .cpp and .S files of the tree at <top directory>
+# (relative to the current source directory) as sources, and its directories
+# in which an #include can find something as include directories. In this
+# order, it
 #
 #   1. runs fernwright in the top directory (its real path: a top that is a
 #      link is resolved first), under a lock that other configures of the
-#      same tree wait for, and reads the directories from the blocks it wrote;
+#      same tree wait for, reads the directories from the blocks it wrote,
+#      and moves the file to the build tree (<target>.txt in fernwright/)
+#      unless one was there before;
 #   2. orders them by path, each before the directories beneath it, so that
 #      the include order and the sources depend on the tree alone, never on
 #      the order a file system lists it in;
 #   3. drops, each with everything beneath it: the build directory and any
-#      other CMake build directory (one holding a CMakeCache.txt), hidden
+#      other CMake build directory (one holding a CMakeCache.txt), the
+#      directories between them and the top that hold nothing else, hidden
 #      directories (a name that begins with '.') unless KEEP_HIDDEN is given,
-#      and directories whose path below the top matches one of the EXCLUDE
-#      expressions (such as "^tests(/|$)");
-#   4. lists the files of each directory kept (never subdirectories) and
-#      takes those whose names end in .c, .cpp, .S or one of the
-#      EXTRA_SUFFIXES (such as .s, assembled as assembler), with regard to
-#      case, in order of their paths; warns about each file with a source's
-#      suffix that is not taken (.s, .sx, .cc, .cxx, .c++, .C);
-#   5. hands the directories and files to the target;
-#   6. records each directory kept as a configure dependency, so that a plain
+#      and the directories that the EXCLUDE patterns (as in a .gitignore)
+#      leave out;
+#   4. lists what each directory kept holds, and takes the files whose names
+#      end in .c, .cpp, .S or one of the EXTRA_SUFFIXES (such as .s,
+#      assembled as assembler), with regard to case, that no EXCLUDE pattern
+#      leaves out, in order of their paths; warns about each file with a
+#      source's suffix that is not taken (.s, .sx, .cc, .cxx, .c++, .C) and
+#      each pattern that matches nothing;
+#   5. keeps as include directories those that hold, or have beneath them,
+#      anything but the sources and the directories kept (all of them with
+#      ALL_INCLUDE_DIRECTORIES), fails when their flags pass the command
+#      line's limit, and warns of headers in them that hide others;
+#   6. hands the directories and files to the target;
+#   7. records each directory kept as a configure dependency, so that a plain
 #      build configures again when one of them gains, loses or renames an
 #      entry.
 #
@@ -302,7 +312,8 @@ function(fernwright_add_directories target top)
   _fernwright_check_command_line("${target}" "${include_directories}")
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(cxx FALSE)
-  if(CXX IN_LIST languages)
+  list(FIND languages CXX at)
+  if(NOT at EQUAL -1)
     set(cxx TRUE)
   endif()
   _fernwright_standard_headers(${cxx} standard)
