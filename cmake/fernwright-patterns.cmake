@@ -361,8 +361,10 @@ function(_fernwright_command_line_limit compiler_id windows response_file out)
   set(${out} ${limit} PARENT_SCOPE)
 endfunction()
 
-# Fails the configure when the include flags of <directories> pass the
-# limit of a compile line of <target>'s languages on this host: the
+# Fails the configure when the include flags of <directories>, with room for
+# the rest of a compile line (the language's flags and 1,024 characters for
+# the paths of the source, the object and the driver's own options), pass
+# the limit of a compile line of <target>'s languages on this host: the
 # FERNWRIGHT_COMMAND_LINE_LIMIT cache variable if set (0: none), else what
 # _fernwright_command_line_limit gives for each language's compiler.
 function(_fernwright_check_command_line target directories)
@@ -400,12 +402,16 @@ this host's and compiler's limit; 0: none)")
       continue()
     endif()
     _fernwright_include_flags_length("${directories}" ${gnu} length)
-    if(length GREATER limit)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+    string(LENGTH "${CMAKE_${language}_FLAGS} ${CMAKE_${language}_FLAGS_${build_type}}" rest)
+    math(EXPR rest "${rest} + 1024")
+    math(EXPR total "${length} + ${rest}")
+    if(total GREATER limit)
       message(FATAL_ERROR "fernwright_add_directories(${target}): ${count} include directories "
-                          "take ${length} characters on a ${language} compile line, more than "
-                          "${limit} (${source}). Leave out what the firmware does not build "
-                          "with EXCLUDE, move the tree to a shorter path, or drop "
-                          "ALL_INCLUDE_DIRECTORIES if it is given.")
+                          "take ${length} characters on a ${language} compile line, and with "
+                          "${rest} for the rest of it more than ${limit} (${source}). Leave out "
+                          "what the firmware does not build with EXCLUDE, move the tree to a "
+                          "shorter path, or drop ALL_INCLUDE_DIRECTORIES if it is given.")
     endif()
   endforeach()
 endfunction()

@@ -260,7 +260,8 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
   RunResult refused = configure(project, small, {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=1000"});
   EXPECT_NE(refused.status, 0);
   EXPECT_NE(flat(refused.err).find("241 include directories take 14526 characters on a C compile "
-                                   "line, more than 1000 (FERNWRIGHT_COMMAND_LINE_LIMIT)"),
+                                   "line, and with 1025 for the rest of it more than 1000 "
+                                   "(FERNWRIGHT_COMMAND_LINE_LIMIT)"),
             std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("EXCLUDE"), std::string::npos) << refused.err;
