@@ -42,41 +42,148 @@
 # blocks without touching targets, so that a cmake -P script can test them.
 
 include_guard(GLOBAL)
+# The helper's own policies, whatever those of the project that includes it
+# (one that asks for CMake 3.0 leaves CMP0053 unset, which reads "@x@" in
+# arguments as a reference): its functions keep those they are defined under.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20)
+# file(REAL_PATH) resolves links before it takes "..", and no CMake warns.
+if(POLICY CMP0152)
+  cmake_policy(SET CMP0152 NEW)
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/fernwright-patterns.cmake")
 
+# The byte classes that blocks are written with: <specials_out>, what makes
+# fernwright quote a path (what CMake reads specially in a bare argument or a
+# glob pattern, '@' included), and <keywords_out>, the arguments that
+# target_include_directories takes for keywords.
+macro(_fernwright_block_classes specials_out keywords_out)
+  string(ASCII 1 _fernwright_first)
+  string(ASCII 31 _fernwright_last)
+  string(ASCII 127 _fernwright_delete)
+  set(${specials_out}
+      "[${_fernwright_first}-${_fernwright_last}${_fernwright_delete} ()#\"\\\\$@[*?]")
+  set(${keywords_out} "AFTER|BEFORE|INTERFACE|PRIVATE|PUBLIC|SYSTEM")
+endmacro()
+
 # <out>: the directories named by the blocks in <text> (as fernwright writes
-# them), made absolute below <base>, the parent of the top directory, in the
-# order of the file. CMake itself reads each line 1, quoted or bare, escapes
-# and all: the lines become the arguments of one set(). (Every command here
-# works on the whole list at once: a list grown element by element in a loop
-# costs the square of its length.)
-function(_fernwright_directories_from_blocks text base out)
+# them in <top>), made absolute, in the order of the file; <error_out>: why
+# <text> is not what fernwright writes, or "" if it is. The text is data,
+# never code: each line 1's argument is taken apart with string operations,
+# and the paths found must give back, written as fernwright writes them,
+# exactly the lines 1 and 2 of the file (line 2 with or without
+# "LIST_DIRECTORIES false"), every block in its seven lines. Whatever else
+# the file holds fails that test. (Every command here works on the whole list
+# at once: a list grown element by element in a loop costs the square of its
+# length.)
+function(_fernwright_directories_from_blocks text top out error_out)
+  set(${out} "" PARENT_SCOPE)
+  set(${error_out} "it is not as fernwright writes it" PARENT_SCOPE)
+  _fernwright_block_classes(specials keywords)
+  set(include_head "target_include_directories(\${project_elf} PRIVATE ")
+  set(glob_head "file(GLOB dir_sources ")
+  set(rest "if(dir_sources)\n    foreach(src \${dir_sources})\n        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()")
   string(REPLACE "\r\n" "\n" text "${text}")
-  string(REGEX REPLACE "\nfile\\(GLOB dir_sources [^\n]*" "" text "${text}")
-  string(REPLACE "\nif(dir_sources)\n    foreach(src \${dir_sources})\n        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()"
-                 "" text "${text}")
-  # What is left is the lines 1, each ending in ")": no quoted argument
-  # holds a line break, since fernwright writes it as an escape.
-  string(REPLACE "target_include_directories(\${project_elf} PRIVATE " "" text "${text}")
-  string(REGEX REPLACE "\\)\n" "\n" text "${text}")
-  set(_fernwright_found "")
-  cmake_language(EVAL CODE "set(_fernwright_found\n${text})")
-  # A top named like a keyword is written "PUBLIC/", one named "~..." as
-  # "./~...".
-  list(TRANSFORM _fernwright_found REPLACE "^\\./" "")
-  list(TRANSFORM _fernwright_found REPLACE "/$" "")
-  list(TRANSFORM _fernwright_found PREPEND "${base}/")
-  set(${out} "${_fernwright_found}" PARENT_SCOPE)
+  # No line of fernwright's holds a ';': a list of lines is a list of lines.
+  string(FIND "${text}" ";" semicolon)
+  string(FIND "${text}" "\nendif()\n${glob_head}" glob_first)
+  string(FIND "${text}" "${glob_head}" glob_at)
+  if(NOT semicolon EQUAL -1 OR NOT glob_first EQUAL -1 OR glob_at EQUAL 0 OR text STREQUAL "")
+    return()
+  endif()
+  set(text "\n${text}")
+  _fernwright_regex_literal("\n${include_head}" include_expression)
+  _fernwright_regex_literal("\n${glob_head}" glob_expression)
+  string(REGEX REPLACE "${glob_expression}[^\n]*" "" ones "${text}")
+  string(REGEX REPLACE "${include_expression}[^\n]*" "" twos "${text}")
+  string(REPLACE "\n${glob_head}LIST_DIRECTORIES false " "\n${glob_head}" twos "${twos}")
+
+  # The arguments of the lines 1, one a line.
+  string(REPLACE "\n${rest}" "" arguments "${ones}")
+  string(REPLACE "\n${include_head}" "\n" arguments "${arguments}")
+  string(REGEX REPLACE "\\)\n" "\n" arguments "${arguments}")
+  string(LENGTH "${arguments}" length)
+  if(length LESS 3)
+    return()
+  endif()
+  math(EXPR length "${length} - 2")
+  string(SUBSTRING "${arguments}" 1 ${length} arguments)
+  string(REPLACE "\n" ";" paths "${arguments}")
+  # Undone: the quotes, the escapes (each "\x" first becomes a line break and
+  # x: no line holds a line break of its own), the "./" before "~" and the
+  # "/" after a keyword.
+  list(TRANSFORM paths REPLACE "^\"(.*)\"$" "\\1")
+  list(TRANSFORM paths REPLACE "\\\\(.)" "\n\\1")
+  list(TRANSFORM paths REPLACE "\nr" "\r")
+  list(TRANSFORM paths REPLACE "\nt" "\t")
+  list(TRANSFORM paths REPLACE "\n([^n])" "\\1")
+  list(TRANSFORM paths REPLACE "\nn" "\n")
+  list(TRANSFORM paths REPLACE "^\\./(~.*)$" "\\1")
+  list(TRANSFORM paths REPLACE "^(${keywords})/$" "\\1")
+
+  # Written again as fernwright writes them. (Copied with string(CONCAT):
+  # set() would take a path named PARENT_SCOPE or CACHE for its keyword.)
+  string(CONCAT escaped "${paths}")
+  list(TRANSFORM escaped REPLACE "([\\\\\"$@])" "\\\\\\1")
+  list(TRANSFORM escaped REPLACE "\n" "\\\\n")
+  list(TRANSFORM escaped REPLACE "\r" "\\\\r")
+  list(TRANSFORM escaped REPLACE "\t" "\\\\t")
+  string(CONCAT lines "${escaped}")
+  list(TRANSFORM lines REPLACE "^(.*${specials}.*)$" "\"\\1\"")
+  list(TRANSFORM lines REPLACE "^(\"?)(~.*)$" "\\1./\\2")
+  list(TRANSFORM lines REPLACE "^(${keywords})$" "\\1/")
+  list(TRANSFORM lines PREPEND "${include_head}")
+  list(TRANSFORM lines APPEND ")\n${rest}\n")
+  list(JOIN lines "" lines)
+  string(CONCAT patterns "${escaped}")
+  list(TRANSFORM patterns REPLACE "([[*?])" "[\\1]")
+  list(TRANSFORM patterns REPLACE "^(~.*)$" "./\\1")
+  list(TRANSFORM patterns REPLACE "^(.+)$" "${glob_head}\"\\1/*.c\"  \"\\1/*.cpp\"  \"\\1/*.S\"  )\n${rest}\n")
+  list(JOIN patterns "" patterns)
+  if(NOT ones STREQUAL "\n${lines}" OR NOT twos STREQUAL "\n${patterns}")
+    return()
+  endif()
+
+  # What fernwright writes for a walk of <top>: its name, then paths below
+  # it, none with "$<", '\', an empty, "." or ".." name, or '[' and ']' that
+  # do not pair up (a pair split over two lines would have merged them).
+  string(REGEX MATCH "[^/]+$" name "${top}")
+  _fernwright_regex_literal("${name}" name_expression)
+  list(GET paths 0 first)
+  string(CONCAT odd "${paths}")
+  list(FILTER odd EXCLUDE REGEX "^${name_expression}(/|$)")
+  string(CONCAT unreadable "${paths}")
+  list(FILTER unreadable INCLUDE REGEX "[$]<|\\\\|//|/$|(^|/)\\.\\.?(/|$)")
+  string(REGEX REPLACE "[^[]" "" opening "${paths}")
+  string(REGEX REPLACE "[^]]" "" closing "${paths}")
+  string(LENGTH "${opening}" opening)
+  string(LENGTH "${closing}" closing)
+  if(NOT first STREQUAL name OR NOT odd STREQUAL "" OR NOT unreadable STREQUAL ""
+     OR NOT opening EQUAL closing)
+    set(${error_out} "it names directories that are not those of '${top}'" PARENT_SCOPE)
+    return()
+  endif()
+  # The parent of <top>, without a separator of its own ("/" and "C:/" end
+  # in one, "/a" does not).
+  string(REGEX REPLACE "^(.*)/[^/]+$" "\\1" base "${top}")
+  list(TRANSFORM paths PREPEND "${base}/")
+  set(${out} "${paths}" PARENT_SCOPE)
+  set(${error_out} "" PARENT_SCOPE)
 endfunction()
 
 # <out>: <directories> (absolute paths) ordered by path, each directory
 # before those beneath it: "a", "a/b", "a b" (a plain sort would put "a b"
-# before "a/b").
+# before "a/b"). The sort sees each byte below '/' as \3 and itself, and '/'
+# as \2 and itself: then '/' comes before every other byte, and nothing a
+# name holds is mistaken for a separator. Each pair is one byte again after.
 function(_fernwright_sort_by_path directories out)
-  string(ASCII 1 separator)
-  string(REPLACE "/" "${separator}" directories "${directories}")
+  string(ASCII 1 first)
+  string(ASCII 2 separator)
+  string(ASCII 3 escape)
+  list(TRANSFORM directories REPLACE "([${first}-.])" "${escape}\\1")
+  list(TRANSFORM directories REPLACE "/" "${separator}/")
   list(SORT directories)
-  string(REPLACE "${separator}" "/" directories "${directories}")
+  list(TRANSFORM directories REPLACE "[${separator}${escape}](.)" "\\1")
   set(${out} "${directories}" PARENT_SCOPE)
 endfunction()
 
@@ -120,22 +227,40 @@ function(_fernwright_glob_patterns directories out)
 endfunction()
 
 # A regular expression that matches a path ending in one of <suffixes>, with
-# regard to case.
-function(_fernwright_suffix_expression suffixes out)
+# regard to case unless <ignore_case>.
+function(_fernwright_suffix_expression suffixes ignore_case out)
   set(alternatives "")
   foreach(suffix IN LISTS suffixes)
     _fernwright_regex_literal("${suffix}" suffix)
+    if(ignore_case)
+      # Each letter as a class of its two cases: "\.[cC][pP][pP]".
+      string(LENGTH "${suffix}" length)
+      math(EXPR last "${length} - 1")
+      set(either "")
+      foreach(i RANGE 0 ${last})
+        string(SUBSTRING "${suffix}" ${i} 1 c)
+        string(TOLOWER "${c}" lower)
+        string(TOUPPER "${c}" upper)
+        if(lower STREQUAL upper)
+          string(APPEND either "${c}")
+        else()
+          string(APPEND either "[${lower}${upper}]")
+        endif()
+      endforeach()
+      set(suffix "${either}")
+    endif()
     list(APPEND alternatives "${suffix}")
   endforeach()
   list(JOIN alternatives "|" alternatives)
   set(${out} "(${alternatives})$" PARENT_SCOPE)
 endfunction()
 
-# Splits the globbed <files> into <taken_out>, those with one of <suffixes>
-# (with regard to case: Windows and macOS glob without), and <left_out>,
-# those with another source's suffix.
-function(_fernwright_split_sources files suffixes taken_out left_out)
-  _fernwright_suffix_expression("${suffixes}" taken_expression)
+# Splits the globbed <files> into <taken_out>, those with one of <suffixes>,
+# and <left_out>, those with another source's suffix. Without regard to case
+# if <ignore_case>: where CMake's glob ignores case (Windows, macOS), the
+# blocks' "*.c" takes "MAIN.C" too.
+function(_fernwright_split_sources files suffixes ignore_case taken_out left_out)
+  _fernwright_suffix_expression("${suffixes}" "${ignore_case}" taken_expression)
   set(taken "${files}")
   list(FILTER taken INCLUDE REGEX "${taken_expression}")
   set(left "${files}")
@@ -144,16 +269,57 @@ function(_fernwright_split_sources files suffixes taken_out left_out)
   set(${left_out} "${left}" PARENT_SCOPE)
 endfunction()
 
-# The temporary directory that every configure of this machine shares.
-function(_fernwright_lock_directory out)
-  foreach(variable TMPDIR TEMP TMP)
-    if(IS_DIRECTORY "$ENV{${variable}}")
-      file(TO_CMAKE_PATH "$ENV{${variable}}" directory)
-      set(${out} "${directory}" PARENT_SCOPE)
+# <out>: the directory for this user's locks, where no other user can create,
+# replace or hold a file, and <make_out>: whether the helper makes it (mode
+# 0700). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME); the others
+# are the values of the environment variables of those names and, on macOS,
+# what "getconf DARWIN_USER_TEMP_DIR" prints (the temporary directory that
+# TMPDIR names there). Never TMPDIR, TEMP or TMP themselves: a configure
+# started from MSYS and one from an IDE see different ones, and /tmp is
+# everyone's. <out> is "" where no such directory is known.
+#   Windows:         LOCALAPPDATA/Temp, the user's temporary directory.
+#   Darwin:          the user's temporary directory.
+#   Linux and other: XDG_RUNTIME_DIR (the user's own, mode 0700), else
+#                    fernwright/ in XDG_CACHE_HOME or else HOME/.cache.
+function(_fernwright_lock_directory system xdg_runtime_dir xdg_cache_home home local_app_data
+         darwin_temp out make_out)
+  set(${out} "" PARENT_SCOPE)
+  set(${make_out} FALSE PARENT_SCOPE)
+  if(system STREQUAL "Windows")
+    file(TO_CMAKE_PATH "${local_app_data}" local_app_data)
+    if(local_app_data MATCHES "^([A-Za-z]:)?/" AND IS_DIRECTORY "${local_app_data}/Temp")
+      set(${out} "${local_app_data}/Temp" PARENT_SCOPE)
+    endif()
+  elseif(system STREQUAL "Darwin")
+    string(REGEX REPLACE "(.)/+$" "\\1" darwin_temp "${darwin_temp}")
+    if(darwin_temp MATCHES "^/" AND IS_DIRECTORY "${darwin_temp}")
+      set(${out} "${darwin_temp}" PARENT_SCOPE)
+    endif()
+  elseif(xdg_runtime_dir MATCHES "^/" AND IS_DIRECTORY "${xdg_runtime_dir}")
+    set(${out} "${xdg_runtime_dir}" PARENT_SCOPE)
+  else()
+    # Relative ones are to be ignored, says the base directory specification.
+    string(REGEX REPLACE "(.)/+$" "\\1" home "${home}")
+    if(xdg_cache_home MATCHES "^/")
+      string(REGEX REPLACE "(.)/+$" "\\1" cache "${xdg_cache_home}")
+    elseif(home MATCHES "^/")
+      set(cache "${home}/.cache")
+    else()
       return()
     endif()
-  endforeach()
-  set(${out} "/tmp" PARENT_SCOPE)
+    set(${out} "${cache}/fernwright" PARENT_SCOPE)
+    set(${make_out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# <out>: the value of the environment variable <name>, "" if it is not set
+# (so read, an unset one draws no --warn-uninitialized warning).
+function(_fernwright_environment name out)
+  if(DEFINED ENV{${name}})
+    set(${out} "$ENV{${name}}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Runs fernwright in <top> and sets <out> to what it wrote, under a lock on
@@ -163,8 +329,26 @@ endfunction()
 # before.
 function(_fernwright_run top kept out)
   get_target_property(program fernwright::fernwright LOCATION)
-  _fernwright_lock_directory(lock_directory)
+  set(darwin_temp "")
+  if(CMAKE_HOST_APPLE)
+    execute_process(COMMAND getconf DARWIN_USER_TEMP_DIR OUTPUT_VARIABLE darwin_temp
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  foreach(variable XDG_RUNTIME_DIR XDG_CACHE_HOME HOME LOCALAPPDATA)
+    _fernwright_environment(${variable} ${variable})
+  endforeach()
+  _fernwright_lock_directory("${CMAKE_HOST_SYSTEM_NAME}" "${XDG_RUNTIME_DIR}" "${XDG_CACHE_HOME}"
+                             "${HOME}" "${LOCALAPPDATA}" "${darwin_temp}" lock_directory make)
+  if(lock_directory STREQUAL "")
+    message(FATAL_ERROR "fernwright_add_directories: no directory of this user's own for the lock "
+                        "on '${top}': set XDG_RUNTIME_DIR or HOME (LOCALAPPDATA on Windows)")
+  endif()
+  if(make)
+    file(MAKE_DIRECTORY "${lock_directory}")
+    file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
   string(MD5 key "${top}")
+
   file(LOCK "${lock_directory}/fernwright-${key}.lock" GUARD FUNCTION TIMEOUT 600
        RESULT_VARIABLE locked)
   if(NOT locked EQUAL 0)
@@ -199,6 +383,33 @@ function(_fernwright_run top kept out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# <files>, as file(GLOB) gave them for directories of <top>, each one file:
+# an absolute path below <top>, none with a name that a CMake list cannot
+# hold. A ';' splits a name in two (the rest reads as a path relative to the
+# calling directory), a '[' or ']' that does not pair up merges the names
+# after it into one, and on POSIX a '\' turns into '/' later. Fails the
+# configure naming them.
+function(_fernwright_check_files files top)
+  _fernwright_regex_literal("${top}" top_expression)
+  set(odd "${files}")
+  list(FILTER odd EXCLUDE REGEX "^${top_expression}/[^;\\]*$")
+  string(REGEX REPLACE "[^[]" "" opening "${files}")
+  string(REGEX REPLACE "[^]]" "" closing "${files}")
+  string(LENGTH "${opening}" opening)
+  string(LENGTH "${closing}" closing)
+  if(NOT opening EQUAL closing)
+    # The one left over is in the last name.
+    list(GET files -1 last)
+    list(APPEND odd "${last}")
+  endif()
+  if(NOT odd STREQUAL "")
+    list(JOIN odd "\n  " odd)
+    message(FATAL_ERROR "fernwright_add_directories: a CMake list cannot hold the file names "
+                        "below (with ';', '\\', or '[' and ']' that do not pair up, shown as "
+                        "CMake splits them); rename them or EXCLUDE their directories:\n  ${odd}")
+  endif()
+endfunction()
+
 function(fernwright_add_directories target top)
   cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_HIDDEN;ALL_INCLUDE_DIRECTORIES" ""
                         "EXCLUDE;EXTRA_SUFFIXES")
@@ -212,12 +423,26 @@ function(fernwright_add_directories target top)
     message(FATAL_ERROR "fernwright_add_directories: the fernwright::fernwright target is missing; "
                         "call find_package(fernwright CONFIG REQUIRED) first")
   endif()
-  get_filename_component(top_path "${top}" REALPATH BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  # A leading '~' is a name, as it is to fernwright: the path is made
+  # absolute here, since some CMakes' path commands would read a home
+  # directory into it.
+  set(top_path "")
+  string(APPEND top_path "${top}")
+  if(CMAKE_HOST_WIN32)
+    string(REPLACE "\\" "/" top_path "${top_path}")
+    set(absolute "^([A-Za-z]:)?/")
+  else()
+    set(absolute "^/")
+  endif()
+  if(NOT top_path MATCHES "${absolute}")
+    set(top_path "${CMAKE_CURRENT_SOURCE_DIR}/${top_path}")
+  endif()
+  file(REAL_PATH "${top_path}" top_path)
   if(NOT IS_DIRECTORY "${top_path}")
     message(FATAL_ERROR "fernwright_add_directories: '${top_path}' is not a directory")
   endif()
   get_filename_component(base "${top_path}" DIRECTORY)
-  if(base STREQUAL top_path OR base STREQUAL "")
+  if(base STREQUAL top_path OR base STREQUAL "" OR top_path MATCHES "/$")
     message(FATAL_ERROR "fernwright_add_directories: '${top_path}' is the root of a file system; "
                         "its paths are absolute and need no helper: include its fernwright.txt")
   endif()
@@ -227,9 +452,9 @@ function(fernwright_add_directories target top)
   string(REGEX REPLACE "[^]]" "" closing "${top_path}")
   string(LENGTH "${opening}" opening)
   string(LENGTH "${closing}" closing)
-  if(top_path MATCHES "[;]|[$]<" OR NOT opening EQUAL closing)
+  if(top_path MATCHES "[;\\]|[$]<" OR NOT opening EQUAL closing)
     message(FATAL_ERROR "fernwright_add_directories: CMake cannot be told the path '${top_path}' "
-                        "exactly (it holds ';', '$<' or '[' and ']' that do not pair up)")
+                        "exactly (it holds ';', '\\', '$<' or '[' and ']' that do not pair up)")
   endif()
   foreach(suffix IN LISTS arg_EXTRA_SUFFIXES)
     if(NOT suffix MATCHES "^\\.[^/\\\\*?[]+$")
@@ -238,10 +463,18 @@ function(fernwright_add_directories target top)
   endforeach()
 
   _fernwright_run("${top_path}" "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" text)
-  _fernwright_directories_from_blocks("${text}" "${base}" directories)
+  if(text STREQUAL "")
+    message(FATAL_ERROR "fernwright_add_directories: fernwright could not list '${top_path}' "
+                        "(it wrote no block, not even the top directory's): is it readable?")
+  endif()
+  _fernwright_directories_from_blocks("${text}" "${top_path}" directories error)
+  if(NOT error STREQUAL "")
+    message(FATAL_ERROR "fernwright_add_directories: '${top_path}/fernwright.txt' is not taken: "
+                        "${error} (did something else write it?)")
+  endif()
   _fernwright_sort_by_path("${directories}" directories)
-  set(walked "${directories}")
-  get_filename_component(binary_dir "${CMAKE_BINARY_DIR}" REALPATH)
+  string(CONCAT walked "${directories}")
+  file(REAL_PATH "${CMAKE_BINARY_DIR}" binary_dir)
   _fernwright_select("${directories}" "${top_path}" "${binary_dir}" "${arg_KEEP_HIDDEN}"
                      directories)
   _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" TRUE "${directories}" excluded matched)
@@ -252,6 +485,12 @@ function(fernwright_add_directories target top)
   # file in a scope of its own.)
   set(suffixes .c .cpp .S ${arg_EXTRA_SUFFIXES})
   set(all_suffixes ${suffixes} .s .sx .cc .cxx .c++ .C)
+  # CMake's glob ignores case there, and so the blocks' "*.c".
+  if(CMAKE_HOST_WIN32 OR CMAKE_HOST_APPLE OR CMAKE_HOST_SYSTEM_NAME MATCHES "^(CYGWIN|MSYS)")
+    set(ignore_case TRUE)
+  else()
+    set(ignore_case FALSE)
+  endif()
   _fernwright_glob_patterns("${directories}" patterns)
   set(entries "")
   set(files "")
@@ -259,6 +498,7 @@ function(fernwright_add_directories target top)
   if(patterns)
     # Everything the directories hold: subdirectories, links and files.
     file(GLOB entries LIST_DIRECTORIES true ${patterns})
+    _fernwright_check_files("${entries}" "${top_path}")
     # Other build directories of the tree (cmake-build-debug/, a second
     # preset's) go with everything beneath them, and so do the directories
     # that hold nothing but build directories.
@@ -277,7 +517,7 @@ function(fernwright_add_directories target top)
     _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" FALSE "${files}" excluded matched_files)
     list(APPEND matched ${matched_files})
     _fernwright_without("${files}" "${excluded}" candidates)
-    _fernwright_suffix_expression("${all_suffixes}" any_source)
+    _fernwright_suffix_expression("${all_suffixes}" "${ignore_case}" any_source)
     list(FILTER candidates INCLUDE REGEX "${any_source}")
     # In order of their paths, as the directories: the tree alone decides.
     _fernwright_sort_by_path("${candidates}" candidates)
@@ -295,7 +535,7 @@ function(fernwright_add_directories target top)
     message(FATAL_ERROR "fernwright_add_directories: CMake would read these file names as "
                         "generator expressions; rename them or EXCLUDE them:\n  ${candidates}")
   endif()
-  _fernwright_split_sources("${candidates}" "${suffixes}" sources left_out)
+  _fernwright_split_sources("${candidates}" "${suffixes}" "${ignore_case}" sources left_out)
   if(left_out)
     list(JOIN left_out "\n  " shown)
     message(WARNING "fernwright_add_directories(${target}): these files are not sources of "
@@ -345,3 +585,5 @@ function(fernwright_add_directories target top)
     endif()
   endif()
 endfunction()
+
+cmake_policy(POP)

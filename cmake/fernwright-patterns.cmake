@@ -8,7 +8,9 @@
 
 include_guard(GLOBAL)
 
-# <out>: <text> as a regular expression that matches it literally.
+# <out>: <text> as a regular expression that matches it literally. (Values
+# that may be relative paths or patterns are copied with string(CONCAT): set()
+# would take one named PARENT_SCOPE or CACHE for its keyword.)
 function(_fernwright_pattern_literal text out)
   string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
@@ -58,7 +60,7 @@ function(_fernwright_pattern_bracket body pattern out)
   string(REGEX REPLACE "^-|-$" "" trimmed "${body}")
   if(NOT trimmed STREQUAL body)
     set(dash "-")
-    set(body "${trimmed}")
+    string(CONCAT body "${trimmed}")
   endif()
   if(body MATCHES "^\\^")
     string(SUBSTRING "${body}" 1 -1 body)
@@ -87,7 +89,7 @@ endfunction()
 #                 top; without one it matches a name at any depth
 #   \x            x itself
 function(_fernwright_pattern_expression pattern expression_out negated_out directories_out)
-  set(text "${pattern}")
+  string(CONCAT text "${pattern}")
   set(negated FALSE)
   if(text MATCHES "^!")
     set(negated TRUE)
@@ -107,7 +109,7 @@ function(_fernwright_pattern_expression pattern expression_out negated_out direc
     message(FATAL_ERROR "fernwright_add_directories: EXCLUDE pattern '${pattern}' names no path")
   endif()
   set(expression "")
-  set(rest "${text}")
+  string(CONCAT rest "${text}")
   while(NOT rest STREQUAL "")
     if(rest MATCHES "^\\*\\*/")
       # Only a whole "**" component spans directories.
@@ -174,7 +176,7 @@ function(_fernwright_apply_patterns paths patterns are_directories excluded_out 
     if(directories AND NOT are_directories)
       continue()
     endif()
-    set(matching "${paths}")
+    string(CONCAT matching "${paths}")
     list(FILTER matching INCLUDE REGEX "${expression}")
     if(matching)
       list(APPEND matched "${pattern}")
@@ -189,9 +191,9 @@ function(_fernwright_apply_patterns paths patterns are_directories excluded_out 
   endforeach()
   # In the order of <paths>, each once.
   if(excluded)
-    set(kept "${paths}")
+    string(CONCAT kept "${paths}")
     list(REMOVE_ITEM kept ${excluded})
-    set(excluded "${paths}")
+    string(CONCAT excluded "${paths}")
     if(kept)
       list(REMOVE_ITEM excluded ${kept})
     endif()

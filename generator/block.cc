@@ -73,8 +73,9 @@ bool is_separator(Char c, PathStyle style) {
 
 // Characters that CMake reads specially in a bare argument (white space,
 // quotes, escapes, variable references, comments, parentheses, control
-// characters) or in a glob pattern ('[', '*', '?'). A ';' is not among them:
-// no quoting carries it through a CMake list.
+// characters) or in a glob pattern ('[', '*', '?'), and '@', which a project
+// that leaves CMP0053 unset reads as the start of an @VAR@ reference. A ';' is
+// not among them: no quoting carries it through a CMake list.
 template <class Char>
 bool is_special(Char c) {
   // Bytes of multibyte characters are negative as a signed char.
@@ -90,6 +91,7 @@ bool is_special(Char c) {
     case Char('"'):
     case Char('\\'):
     case Char('$'):
+    case Char('@'):
     case Char('['):
     case Char('*'):
     case Char('?'):
@@ -99,13 +101,16 @@ bool is_special(Char c) {
   }
 }
 
-// Appends `c` as it must stand inside a quoted CMake argument.
+// Appends `c` as it must stand inside a quoted CMake argument. CMake reads
+// "\@" as '@' whatever CMP0053 says; a bare '@' under its old setting can
+// start a variable reference.
 template <class Char>
 void append_quoted_char(Text<Char>& out, Char c) {
   switch (c) {
     case Char('"'):
     case Char('\\'):
     case Char('$'):
+    case Char('@'):
       out += Char('\\');
       out += c;
       break;

@@ -1,0 +1,468 @@
+// fernwright_add_directories() under a real CMake, where someone other than
+// the configuring user, or a name CMake could misread, would steer it: the
+// configure gets exactly the tree, or fails saying why.
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "harness.h"
+
+namespace fernwright::testing {
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) {
+    return parts;
+  }
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos;
+       begin = end + 1) {
+    parts.push_back(text.substr(begin, end - begin));
+  }
+  parts.push_back(text.substr(begin));
+  return parts;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+std::string shown(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += "  " + display_text(item) + "\n";
+  }
+  return text;
+}
+
+// The project's start: a C project "app" that dumps what each of its targets
+// got (include directories and sources, separated by \x1f) to
+// <build>/<target>.inc and .src.
+constexpr const char* k_project_head = R"(project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+string(ASCII 31 separator)
+function(dump target)
+  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
+  get_target_property(sources ${target} SOURCES)
+  list(JOIN include_directories "${separator}" include_directories)
+  list(JOIN sources "${separator}" sources)
+  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
+  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
+endfunction()
+)";
+
+constexpr const char* k_minimum = "cmake_minimum_required(VERSION 3.20)\n";
+
+// One target a top: "add_executable(t<i>)", the helper on tops[i] (as the
+// call spells it) with every directory as an include directory, dump(t<i>).
+std::string helper_calls(const std::vector<std::string>& tops) {
+  std::string calls;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    std::string target = "t" + std::to_string(i);
+    calls += "add_executable(" + target + ")\nfernwright_add_directories(" + target + " " +
+             tops[i] + " ALL_INCLUDE_DIRECTORIES)\ndump(" + target + ")\n";
+  }
+  return calls;
+}
+
+// What a target must get of the tree at `top`: its directories (absolute)
+// and in each the f.c that this writes there.
+struct ExpectedTree {
+  std::vector<std::string> directories;
+  std::vector<std::string> sources;
+};
+
+ExpectedTree fill_with_sources(const std::string& top) {
+  std::string base = top.substr(0, top.rfind('/'));
+  ExpectedTree expected;
+  for (const std::string& relative : listed_tree(top)) {
+    std::string path = base + "/" + relative;
+    expected.directories.push_back(path);
+    write_file(path + "/f.c", "");
+    expected.sources.push_back(path + "/f.c");
+  }
+  return expected;
+}
+
+void expect_seen(const std::string& prefix, const ExpectedTree& expected) {
+  std::vector<std::string> directories = split(read_file(prefix + ".inc").value_or(""), '\x1f');
+  std::vector<std::string> sources = split(read_file(prefix + ".src").value_or(""), '\x1f');
+  EXPECT_EQ(sorted(directories), sorted(expected.directories)) << "seen:\n" << shown(directories);
+  EXPECT_EQ(sorted(sources), sorted(expected.sources)) << "seen:\n" << shown(sources);
+}
+
+std::string config_dir() {
+  return FERNWRIGHT_CONFIG_DIR;
+}
+
+RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
+                    const RunOptions& options = {}) {
+  std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return run_program(argv, directory, options);
+}
+
+RunResult configure(const std::string& project, const RunOptions& options = {},
+                    const std::string& package = config_dir()) {
+  return run_cmake({"-S", project, "-B", project + "/build", "-G", "Ninja",
+                    "-Dfernwright_DIR=" + package},
+                   project, options);
+}
+
+// A user made for the test, removed with its files' owner left as they are;
+// `name()` is empty where none could be made (not root, no useradd).
+class TestUser {
+ public:
+  explicit TestUser(const std::string& role) {
+    if (geteuid() != 0) {
+      why_not_ = "the tests do not run as root, who alone can make users";
+      return;
+    }
+    std::string name = "fw" + role + std::to_string(getpid() % 100000);
+    RunResult made = run_program({"useradd", "--system", "--no-create-home", "--shell",
+                                  "/usr/sbin/nologin", name},
+                                 "/");
+    const struct passwd* entry = made.status == 0 ? getpwnam(name.c_str()) : nullptr;
+    if (entry == nullptr) {
+      why_not_ = "useradd " + name + " failed: " + made.err;
+      return;
+    }
+    name_ = name;
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+  }
+  ~TestUser() {
+    if (!name_.empty()) {
+      run_program({"userdel", name_}, "/");
+    }
+  }
+  TestUser(const TestUser&) = delete;
+  TestUser& operator=(const TestUser&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& why_not() const { return why_not_; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  // `argv` run as this user.
+  std::vector<std::string> as(std::vector<std::string> argv) const {
+    std::vector<std::string> wrapped = {"setpriv", "--reuid=" + std::to_string(uid_),
+                                        "--regid=" + std::to_string(gid_), "--clear-groups"};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+  }
+
+ private:
+  std::string name_;
+  std::string why_not_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// The lock's name as a configure of `top` (a real path) on the same machine
+// would compute it: fernwright-<MD5 of the path>.lock.
+std::string lock_name(const std::string& top) {
+  RunResult hashed = run_program({"sh", "-c", "printf %s \"$0\" | md5sum", top}, "/");
+  EXPECT_EQ(hashed.status, 0) << hashed.err;
+  return "fernwright-" + hashed.out.substr(0, 32) + ".lock";
+}
+
+// Another user plants the lock's old name in the shared /tmp as a link to a
+// file of the configuring user's, then the configure runs: it succeeds, the
+// file is untouched and the lock lies in the user's own directory, mode 0700.
+// Nor do TMPDIR, TEMP or TMP move it: a configure started from MSYS and one
+// from an IDE take the same lock.
+TEST(CMakeSafety, TheLockIsTheUsersOwnWhateverTheTemporaryDirectory) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/firmware";
+  make_directories(top);
+  ExpectedTree expected = fill_with_sources(top);
+  write_file(project + "/CMakeLists.txt",
+             std::string(k_minimum) + k_project_head + helper_calls({"firmware"}));
+  std::string home = temp / "home";
+  make_directories(home);
+
+  TestUser other("lock");
+  std::string planted = "/tmp/" + lock_name(top);
+  std::string precious = temp / "precious.txt";
+  if (other.name().empty()) {
+    std::cout << "no other user (" << other.why_not() << "): the planted lock is not tried\n";
+    RecordProperty("skipped", "the planted lock: " + other.why_not());
+  } else {
+    write_file(precious, "the user's own file\n");
+    unlink(planted.c_str());
+    RunResult link = run_program(other.as({"ln", "-s", precious, planted}), "/");
+    ASSERT_EQ(link.status, 0) << link.err;
+  }
+  RunOptions options;
+  options.environment = {"HOME=" + home};
+  RunResult configured = run_cmake(
+      {"-E", "env", "--unset=TMPDIR", "--unset=TEMP", "--unset=TMP", "--unset=XDG_RUNTIME_DIR",
+       "--unset=XDG_CACHE_HOME", FERNWRIGHT_CMAKE_COMMAND, "--warn-uninitialized", "-S", project,
+       "-B", project + "/build", "-G", "Ninja", "-Dfernwright_DIR=" + config_dir()},
+      project, options);
+  if (!other.name().empty()) {
+    unlink(planted.c_str());
+    EXPECT_EQ(read_file(precious), "the user's own file\n");
+  }
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  expect_seen(project + "/build/t0", expected);
+  struct stat status {};
+  ASSERT_EQ(stat((home + "/.cache/fernwright").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_TRUE(read_file(home + "/.cache/fernwright/" + lock_name(top)).has_value());
+  // Unset, none of them is read.
+  for (const char* variable : {"TMPDIR", "TEMP", "TMP", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+    EXPECT_EQ(configured.err.find(variable), std::string::npos) << configured.err;
+  }
+
+  // XDG_RUNTIME_DIR first, whatever the temporary directory.
+  std::string runtime = temp / "run";
+  make_directories(runtime);
+  chmod(runtime.c_str(), 0700);
+  for (const char* tmp : {"one", "two"}) {
+    SCOPED_TRACE(tmp);
+    std::string tmpdir = temp / tmp;
+    make_directories(tmpdir);
+    options.environment = {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmpdir,
+                           "TEMP=" + tmpdir, "TMP=" + tmpdir};
+    RunResult again = configure(project, options);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(read_file(runtime + "/" + lock_name(top)).has_value());
+    EXPECT_FALSE(read_file(tmpdir + "/" + lock_name(top)).has_value());
+  }
+}
+
+// Another user who can write the top directory (a shared vendor tree) puts
+// a file of their own at fernwright.txt between the run and the read. The
+// configure fails naming the file, and none of it runs as CMake code.
+TEST(CMakeSafety, AFileSwappedInAfterTheRunIsRefused) {
+  TestUser other("swap");
+  if (other.name().empty()) {
+    GTEST_SKIP() << "no user to swap the file in: " << other.why_not();
+  }
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/vendor";
+  make_directories(top + "/lib");
+  fill_with_sources(top);
+  give_tree(top, other.uid(), other.gid());
+  std::string marker = temp / "ran";
+  std::string attack = temp / "attack.txt";
+  // Written so that CMake code would run were the lines evaluated.
+  write_file(attack, "target_include_directories(${project_elf} PRIVATE vendor))\n"
+                     "execute_process(COMMAND touch " + marker + "))\n"
+                     "file(WRITE " + marker + " x))\n"
+                     "set(z)\n");
+  // The program the helper runs: the tool, then the other user's swap.
+  std::string wrapper = temp / "fernwright-then-swap";
+  std::vector<std::string> swap = other.as({"sh", "-c", "cat \"$0\" > fernwright.txt.new && "
+                                                        "mv -f fernwright.txt.new fernwright.txt",
+                                            attack});
+  std::string swap_line;
+  for (const std::string& word : swap) {
+    swap_line += "'" + word + "' ";
+  }
+  write_file(wrapper, "#!/bin/sh\n'" + tool_path() + "' || exit $?\n" + swap_line + "\n");
+  chmod(wrapper.c_str(), 0755);
+  std::string package = temp / "package";
+  make_directories(package);
+  write_file(package + "/fernwrightConfig.cmake",
+             "add_executable(fernwright::fernwright IMPORTED)\n"
+             "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"" +
+                 wrapper + "\")\ninclude(\"" FERNWRIGHT_SOURCE_DIR
+                 "/cmake/fernwright-helpers.cmake\")\n");
+  write_file(project + "/CMakeLists.txt",
+             std::string(k_minimum) + k_project_head + helper_calls({"vendor"}));
+  RunResult configured = configure(project, {}, package);
+  EXPECT_NE(configured.status, 0);
+  EXPECT_FALSE(read_file(marker).has_value());
+  EXPECT_NE(configured.err.find(top + "/fernwright.txt"), std::string::npos) << configured.err;
+}
+
+// Tops named like set()'s keywords and like a home directory, and names with
+// the bytes below '/': each target gets its tree, and nothing else.
+TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string home = temp / "home";
+  make_directories(home + "/in-home");
+  struct Top {
+    std::string call;  // as the helper's call spells it
+    std::string name;
+    std::vector<std::string> below;
+  };
+  const std::vector<Top> tops = {
+      {"PARENT_SCOPE", "PARENT_SCOPE", {}},
+      {"CACHE", "CACHE", {"a", "b"}},
+      {"\"~\"", "~", {"in-project"}},
+      {"~x", "~x", {"sub"}},
+      {"low", "low", {"a\x01" "b", "a/b", "a\x02", "a\x03/c", "a\n", "a b"}},
+  };
+  std::vector<std::string> calls;
+  std::vector<ExpectedTree> expected;
+  for (const Top& top : tops) {
+    make_directories(project + "/" + top.name);
+    for (const std::string& below : top.below) {
+      make_directories(project + "/" + top.name + "/" + below);
+    }
+    expected.push_back(fill_with_sources(project + "/" + top.name));
+    calls.push_back(top.call);
+  }
+  write_file(project + "/CMakeLists.txt",
+             std::string(k_minimum) + k_project_head + helper_calls(calls));
+  RunOptions options;
+  options.environment = {"HOME=" + home};
+  RunResult configured = configure(project, options);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    SCOPED_TRACE(tops[i].name);
+    expect_seen(project + "/build/t" + std::to_string(i), expected[i]);
+  }
+  // Nothing in the home directory, nothing left in the cache.
+  EXPECT_FALSE(read_file(home + "/fernwright.txt").has_value());
+  EXPECT_EQ(read_file(project + "/build/CMakeCache.txt").value_or("").find("_fernwright"),
+            std::string::npos);
+  // The order: each directory before those beneath it, whatever the bytes.
+  std::vector<std::string> low = split(read_file(project + "/build/t4.inc").value_or(""), '\x1f');
+  std::string l = project + "/low";
+  EXPECT_EQ(low, (std::vector<std::string>{l, l + "/a", l + "/a/b", l + "/a\x01" "b",
+                                           l + "/a\x02", l + "/a\x03", l + "/a\x03/c",
+                                           l + "/a\n", l + "/a b"}))
+      << shown(low);
+}
+
+// A project that asks for CMake 3.0 leaves CMP0053 unset, which reads
+// "@PROJECT_NAME@" in an argument as a variable reference: both the plain
+// include() of fernwright.txt and the helper see the directory so named.
+// (CMake 4 has no such setting any more: there the same project asks for 3.5.)
+TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/top";
+  for (const char* name : {"@PROJECT_NAME@", "a@b c", "@x"}) {
+    make_directories(top + "/" + name);
+  }
+  ExpectedTree expected = fill_with_sources(top);
+  RunResult tool = run_tool(top);
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  write_file(project + "/CMakeLists.txt",
+             std::string("if(CMAKE_VERSION VERSION_LESS 4)\n  cmake_minimum_required(VERSION 3.0)\n"
+                         "else()\n  cmake_minimum_required(VERSION 3.5)\nendif()\n") +
+                 k_project_head +
+                 "set(project_elf plain)\nadd_executable(plain)\ninclude(top/fernwright.txt)\n"
+                 "dump(plain)\n" + helper_calls({"top"}));
+  RunResult configured = configure(project);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  for (const char* target : {"plain", "t0"}) {
+    SCOPED_TRACE(target);
+    expect_seen(project + "/build/" + target, expected);
+  }
+}
+
+// File names that no CMake list holds as one element fail the configure,
+// naming them, instead of taking other files or losing some.
+TEST(CMakeSafety, FileNamesAListCannotHoldFailTheConfigure) {
+  struct Case {
+    const char* file;
+    const char* named;  // what the message must show
+  };
+  const Case cases[] = {
+      {"[", "/top/["},
+      {"b]", "/top/b]"},
+      {"x;main.c", "main.c"},
+      {"back\\slash.c", "/top/back\\slash.c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir temp;
+    std::string project = temp / "project";
+    std::string top = project + "/top";
+    make_directories(top + "/sub");
+    fill_with_sources(top);
+    write_file(top + "/a.c", "");
+    write_file(top + "/" + c.file, "");
+    write_file(project + "/main.c", "");
+    write_file(project + "/CMakeLists.txt",
+               std::string(k_minimum) + k_project_head + helper_calls({"top"}));
+    RunResult configured = configure(project);
+    EXPECT_NE(configured.status, 0) << configured.out;
+    EXPECT_NE(configured.err.find("a CMake list cannot hold"), std::string::npos)
+        << configured.err;
+    EXPECT_NE(configured.err.find(c.named), std::string::npos) << configured.err;
+  }
+}
+
+// A top that cannot be listed gives an empty file (fernwright itself ends
+// well: nothing was left out that it could see); the configure fails saying
+// so instead of giving the target nothing.
+TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the configure as a user that cannot read the top";
+  }
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/top";
+  make_directories(top + "/sub");
+  fill_with_sources(top);
+  make_directories(temp / "home");
+  write_file(project + "/CMakeLists.txt",
+             std::string(k_minimum) + k_project_head + helper_calls({"top"}));
+  give_tree(temp.path(), k_nobody, k_nogroup);
+  chmod(top.c_str(), 0300);
+  RunOptions options;
+  options.unprivileged = true;
+  options.environment = {"HOME=" + temp / "home"};
+  // The tool and the package config, where the unprivileged user can reach them.
+  RunResult configured = configure(project, options);
+  chmod(top.c_str(), 0755);
+  if (configured.could_not_switch_user) {
+    GTEST_SKIP() << "could not switch to the unprivileged user";
+  }
+  // The tool ran and wrote its file; the helper moved it out of the tree.
+  EXPECT_FALSE(read_file(top + "/fernwright.txt").has_value());
+  EXPECT_NE(configured.status, 0) << configured.out;
+  EXPECT_NE(configured.err.find("could not list"), std::string::npos) << configured.err;
+}
+
+// A top directly below the root keeps single separators: "/x/a", never
+// "//x/a", so hidden directories, EXCLUDE and the build directory still match.
+TEST(CMakeSafety, ATopDirectlyBelowTheRoot) {
+  char name[] = "/fernwright-top-XXXXXX";
+  if (mkdtemp(name) == nullptr) {
+    GTEST_SKIP() << "cannot make a directory in /: " << std::strerror(errno);
+  }
+  std::string top = name;
+  chmod(name, 0755);
+  make_directories(top + "/src");
+  make_directories(top + "/tests");
+  make_directories(top + "/.git");
+  fill_with_sources(top);
+  TempDir temp;
+  std::string project = temp / "project";
+  make_directories(project);
+  write_file(project + "/CMakeLists.txt",
+             std::string(k_minimum) + k_project_head +
+                 helper_calls({"\"" + top + "\" EXCLUDE /tests/"}));
+  RunResult configured = configure(project);
+  run_program({"rm", "-rf", top}, "/");
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  expect_seen(project + "/build/t0",
+              {{top, top + "/src"}, {top + "/f.c", top + "/src/f.c"}});
+}
+
+}  // namespace
+}  // namespace fernwright::testing
