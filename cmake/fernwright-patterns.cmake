@@ -2,19 +2,18 @@
 # EXCLUDE patterns leave out, which directories an #include can find
 # something in, which build directories' parents go with them, how long the
 # include flags get, and which headers hide others. No function here touches
-# a target or the disk, so that a cmake -P script can test them. Every
-# command works on a whole list at once where a list can be thousands of
-# paths long.
+# a target or the disk, so that a cmake -P script can test them; only
+# _fernwright_check_command_line reads the compilers' variables. Commands
+# work on whole lists at once where a list can be thousands of paths long;
+# the loops run over patterns, levels of depth, build directories, and the
+# headers only when two share a name.
 
 include_guard(GLOBAL)
 
-# <out>: <text> as a regular expression that matches it literally. (Values
-# that may be relative paths or patterns are copied with string(CONCAT): set()
-# would take one named PARENT_SCOPE or CACHE for its keyword.)
-function(_fernwright_pattern_literal text out)
-  string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+# (Values that may be relative paths or patterns are copied with
+# string(CONCAT): set() would take one named PARENT_SCOPE or CACHE for its
+# keyword. _fernwright_regex_literal comes from fernwright-helpers.cmake,
+# which includes this file.)
 
 # <out>: the regular expression for the bracket expression <body> (what
 # stands between "[" and "]", its "!" or "^" included) of a pattern. A
@@ -138,7 +137,7 @@ function(_fernwright_pattern_expression pattern expression_out negated_out direc
       string(APPEND expression "${bracket}")
       string(LENGTH "${CMAKE_MATCH_0}" length)
     elseif(rest MATCHES "^\\\\(.)")
-      _fernwright_pattern_literal("${CMAKE_MATCH_1}" literal)
+      _fernwright_regex_literal("${CMAKE_MATCH_1}" literal)
       string(APPEND expression "${literal}")
       set(length 2)
     elseif(rest MATCHES "^\\\\$")
@@ -147,7 +146,7 @@ function(_fernwright_pattern_expression pattern expression_out negated_out direc
       # Up to the next character that patterns read specially (an unclosed
       # "[" is itself).
       string(REGEX MATCH "^.[^]*?[\\]*" plain "${rest}")
-      _fernwright_pattern_literal("${plain}" literal)
+      _fernwright_regex_literal("${plain}" literal)
       string(APPEND expression "${literal}")
       string(LENGTH "${plain}" length)
     endif()
@@ -209,7 +208,7 @@ function(_fernwright_exclude top patterns are_directories paths excluded_out mat
   set(excluded "")
   set(matched "")
   if(patterns AND paths)
-    _fernwright_pattern_literal("${top}" top_expression)
+    _fernwright_regex_literal("${top}" top_expression)
     list(FILTER paths INCLUDE REGEX "^${top_expression}/")
     list(TRANSFORM paths REPLACE "^${top_expression}/" "")
     _fernwright_apply_patterns("${paths}" "${patterns}" ${are_directories} excluded matched)
@@ -223,7 +222,7 @@ endfunction()
 # roots go into regular expressions of a few hundred alternatives each, so
 # that a hundred roots cost a few passes over the paths, not a hundred.
 function(_fernwright_drop_beneath paths roots out)
-  _fernwright_pattern_literal("${roots}" roots)
+  _fernwright_regex_literal("${roots}" roots)
   set(chunk "")
   set(count 0)
   foreach(root IN LISTS roots)
@@ -265,7 +264,7 @@ endfunction()
 # are all build directories or such directories. The top itself is never
 # one.
 function(_fernwright_build_parents top directories build_directories entries out)
-  _fernwright_pattern_literal("${top}" top_expression)
+  _fernwright_regex_literal("${top}" top_expression)
   set(gone "${build_directories}")
   set(candidates "${build_directories}")
   list(FILTER candidates INCLUDE REGEX "^${top_expression}/.+/")
@@ -275,7 +274,7 @@ function(_fernwright_build_parents top directories build_directories entries out
     _fernwright_among("${candidates}" "${directories}" candidates)
     set(next "")
     foreach(candidate IN LISTS candidates)
-      _fernwright_pattern_literal("${candidate}" expression)
+      _fernwright_regex_literal("${candidate}" expression)
       set(held "${entries}")
       list(FILTER held INCLUDE REGEX "^${expression}/[^/]*$")
       _fernwright_without("${held}" "${gone}" held)
@@ -305,7 +304,7 @@ function(_fernwright_include_directories top directories entries sources out)
   endif()
   list(TRANSFORM held REPLACE "/[^/]*$" "")
   list(REMOVE_DUPLICATES held)
-  _fernwright_pattern_literal("${top}" top_expression)
+  _fernwright_regex_literal("${top}" top_expression)
   # Up the tree level by level: one pass a level of depth, each on the
   # directories not seen yet.
   set(seen "${held}")
@@ -465,7 +464,7 @@ function(_fernwright_shadowing_report top directories files standard fold_case s
   # Standard names, relative to the top or a directory below it: every
   # directory above a header is an include directory too, so the name is
   # found as written.
-  _fernwright_pattern_literal("${standard}" names)
+  _fernwright_regex_literal("${standard}" names)
   list(JOIN names "|" names)
   if(names)
     if(fold_case)
@@ -475,7 +474,7 @@ function(_fernwright_shadowing_report top directories files standard fold_case s
         string(REPLACE "${letter}" "[${letter}${upper}]" names "${names}")
       endforeach()
     endif()
-    _fernwright_pattern_literal("${top}" top_expression)
+    _fernwright_regex_literal("${top}" top_expression)
     set(hiding "${files}")
     list(FILTER hiding INCLUDE REGEX "^${top_expression}/(.*/)?(${names})$")
     list(TRANSFORM hiding APPEND " hides the standard header of that name")
