@@ -110,6 +110,7 @@ foreach(pattern "!" "/" "a//b" "x\\" "[]" "[z-a]" "[[:word:]]")
     message(SEND_ERROR "the pattern '${pattern}' did not fail: ${error}")
   endif()
 endforeach()
+file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/bad-pattern.cmake")
 
 # Include directories: those holding, or with beneath them, an entry that is
 # neither a directory taken nor a source.
