@@ -498,7 +498,6 @@ function(fernwright_add_directories target top)
   if(patterns)
     # Everything the directories hold: subdirectories, links and files.
     file(GLOB entries LIST_DIRECTORIES true ${patterns})
-    _fernwright_check_files("${entries}" "${top_path}")
     # Other build directories of the tree (cmake-build-debug/, a second
     # preset's) go with everything beneath them, and so do the directories
     # that hold nothing but build directories.
@@ -514,6 +513,9 @@ function(fernwright_add_directories target top)
     # tree runs it, is nothing an #include looks for.
     list(REMOVE_ITEM entries "${top_path}/fernwright.txt")
     _fernwright_without("${entries}" "${walked}" files)
+    # The directories' names were checked as the blocks were read: what is
+    # left of a name a list cannot hold is among the files.
+    _fernwright_check_files("${files}" "${top_path}")
     _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" FALSE "${files}" excluded matched_files)
     list(APPEND matched ${matched_files})
     _fernwright_without("${files}" "${excluded}" candidates)
