@@ -10,8 +10,10 @@
 # order, it
 #
 #   1. runs fernwright in the top directory (its real path: a top that is a
-#      link is resolved first), under a lock that other configures of the
-#      same tree wait for, reads the directories from the blocks it wrote,
+#      link is resolved first), under a lock of this user's own that other
+#      configures of the same tree wait for, reads the directories from the
+#      blocks it wrote, as data (a file that is not as fernwright writes it,
+#      or an empty one, a top that could not be listed, fails the configure),
 #      and moves the file to the build tree (<target>.txt in fernwright/)
 #      unless one was there before;
 #   2. orders them by path, each before the directories beneath it, so that
@@ -25,10 +27,12 @@
 #      leave out;
 #   4. lists what each directory kept holds, and takes the files whose names
 #      end in .c, .cpp, .S or one of the EXTRA_SUFFIXES (such as .s,
-#      assembled as assembler), with regard to case, that no EXCLUDE pattern
-#      leaves out, in order of their paths; warns about each file with a
-#      source's suffix that is not taken (.s, .sx, .cc, .cxx, .c++, .C) and
-#      each pattern that matches nothing;
+#      assembled as assembler), with regard to case (without, where CMake's
+#      glob ignores case: Windows, macOS), that no EXCLUDE pattern leaves
+#      out, in order of their paths; fails the configure on a file name that
+#      a CMake list cannot hold; warns about each file with a source's suffix
+#      that is not taken (.s, .sx, .cc, .cxx, .c++, .C) and each pattern that
+#      matches nothing;
 #   5. keeps as include directories those that hold, or have beneath them,
 #      anything but the sources and the directories kept (all of them with
 #      ALL_INCLUDE_DIRECTORIES), fails when their flags pass the command
@@ -53,19 +57,6 @@ if(POLICY CMP0152)
 endif()
 include("${CMAKE_CURRENT_LIST_DIR}/fernwright-patterns.cmake")
 
-# The byte classes that blocks are written with: <specials_out>, what makes
-# fernwright quote a path (what CMake reads specially in a bare argument or a
-# glob pattern, '@' included), and <keywords_out>, the arguments that
-# target_include_directories takes for keywords.
-macro(_fernwright_block_classes specials_out keywords_out)
-  string(ASCII 1 _fernwright_first)
-  string(ASCII 31 _fernwright_last)
-  string(ASCII 127 _fernwright_delete)
-  set(${specials_out}
-      "[${_fernwright_first}-${_fernwright_last}${_fernwright_delete} ()#\"\\\\$@[*?]")
-  set(${keywords_out} "AFTER|BEFORE|INTERFACE|PRIVATE|PUBLIC|SYSTEM")
-endmacro()
-
 # <out>: the directories named by the blocks in <text> (as fernwright writes
 # them in <top>), made absolute, in the order of the file; <error_out>: why
 # <text> is not what fernwright writes, or "" if it is. The text is data,
@@ -79,10 +70,18 @@ endmacro()
 function(_fernwright_directories_from_blocks text top out error_out)
   set(${out} "" PARENT_SCOPE)
   set(${error_out} "it is not as fernwright writes it" PARENT_SCOPE)
-  _fernwright_block_classes(specials keywords)
+  # What makes fernwright quote a path: what CMake reads specially in a bare
+  # argument or a glob pattern, '@' included.
+  string(ASCII 1 first)
+  string(ASCII 31 last)
+  string(ASCII 127 delete)
+  set(specials "[${first}-${last}${delete} ()#\"\\\\$@[*?]")
+  # The arguments that target_include_directories takes for keywords.
+  set(keywords "AFTER|BEFORE|INTERFACE|PRIVATE|PUBLIC|SYSTEM")
   set(include_head "target_include_directories(\${project_elf} PRIVATE ")
   set(glob_head "file(GLOB dir_sources ")
-  set(rest "if(dir_sources)\n    foreach(src \${dir_sources})\n        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()")
+  string(CONCAT rest "if(dir_sources)\n    foreach(src \${dir_sources})\n"
+         "        target_sources(\${project_elf} PRIVATE \${src})\n    endforeach()\nendif()")
   string(REPLACE "\r\n" "\n" text "${text}")
   # No line of fernwright's holds a ';': a list of lines is a list of lines.
   string(FIND "${text}" ";" semicolon)
@@ -113,21 +112,20 @@ function(_fernwright_directories_from_blocks text top out error_out)
   # x: no line holds a line break of its own), the "./" before "~" and the
   # "/" after a keyword.
   list(TRANSFORM paths REPLACE "^\"(.*)\"$" "\\1")
-  list(TRANSFORM paths REPLACE "\\\\(.)" "\n\\1")
-  list(TRANSFORM paths REPLACE "\nr" "\r")
-  list(TRANSFORM paths REPLACE "\nt" "\t")
-  list(TRANSFORM paths REPLACE "\n([^n])" "\\1")
-  list(TRANSFORM paths REPLACE "\nn" "\n")
+  string(REGEX REPLACE "\\\\(.)" "\n\\1" paths "${paths}")
+  string(REPLACE "\nr" "\r" paths "${paths}")
+  string(REPLACE "\nt" "\t" paths "${paths}")
+  string(REGEX REPLACE "\n([^n])" "\\1" paths "${paths}")
+  string(REPLACE "\nn" "\n" paths "${paths}")
   list(TRANSFORM paths REPLACE "^\\./(~.*)$" "\\1")
   list(TRANSFORM paths REPLACE "^(${keywords})/$" "\\1")
 
   # Written again as fernwright writes them. (Copied with string(CONCAT):
   # set() would take a path named PARENT_SCOPE or CACHE for its keyword.)
-  string(CONCAT escaped "${paths}")
-  list(TRANSFORM escaped REPLACE "([\\\\\"$@])" "\\\\\\1")
-  list(TRANSFORM escaped REPLACE "\n" "\\\\n")
-  list(TRANSFORM escaped REPLACE "\r" "\\\\r")
-  list(TRANSFORM escaped REPLACE "\t" "\\\\t")
+  string(REGEX REPLACE "([\\\\\"$@])" "\\\\\\1" escaped "${paths}")
+  string(REPLACE "\n" "\\n" escaped "${escaped}")
+  string(REPLACE "\r" "\\r" escaped "${escaped}")
+  string(REPLACE "\t" "\\t" escaped "${escaped}")
   string(CONCAT lines "${escaped}")
   list(TRANSFORM lines REPLACE "^(.*${specials}.*)$" "\"\\1\"")
   list(TRANSFORM lines REPLACE "^(\"?)(~.*)$" "\\1./\\2")
@@ -136,7 +134,7 @@ function(_fernwright_directories_from_blocks text top out error_out)
   list(TRANSFORM lines APPEND ")\n${rest}\n")
   list(JOIN lines "" lines)
   string(CONCAT patterns "${escaped}")
-  list(TRANSFORM patterns REPLACE "([[*?])" "[\\1]")
+  string(REGEX REPLACE "([[*?])" "[\\1]" patterns "${patterns}")
   list(TRANSFORM patterns REPLACE "^(~.*)$" "./\\1")
   list(TRANSFORM patterns REPLACE "^(.+)$" "${glob_head}\"\\1/*.c\"  \"\\1/*.cpp\"  \"\\1/*.S\"  )\n${rest}\n")
   list(JOIN patterns "" patterns)
@@ -154,8 +152,8 @@ function(_fernwright_directories_from_blocks text top out error_out)
   list(FILTER odd EXCLUDE REGEX "^${name_expression}(/|$)")
   string(CONCAT unreadable "${paths}")
   list(FILTER unreadable INCLUDE REGEX "[$]<|\\\\|//|/$|(^|/)\\.\\.?(/|$)")
-  string(REGEX REPLACE "[^[]" "" opening "${paths}")
-  string(REGEX REPLACE "[^]]" "" closing "${paths}")
+  string(REGEX REPLACE "[^[]+" "" opening "${paths}")
+  string(REGEX REPLACE "[^]]+" "" closing "${paths}")
   string(LENGTH "${opening}" opening)
   string(LENGTH "${closing}" closing)
   if(NOT first STREQUAL name OR NOT odd STREQUAL "" OR NOT unreadable STREQUAL ""
@@ -180,10 +178,11 @@ function(_fernwright_sort_by_path directories out)
   string(ASCII 1 first)
   string(ASCII 2 separator)
   string(ASCII 3 escape)
-  list(TRANSFORM directories REPLACE "([${first}-.])" "${escape}\\1")
-  list(TRANSFORM directories REPLACE "/" "${separator}/")
+  # (On the whole list at once: no ';' is among the bytes changed.)
+  string(REGEX REPLACE "([${first}-.])" "${escape}\\1" directories "${directories}")
+  string(REPLACE "/" "${separator}/" directories "${directories}")
   list(SORT directories)
-  list(TRANSFORM directories REPLACE "[${separator}${escape}](.)" "\\1")
+  string(REGEX REPLACE "[${separator}${escape}](.)" "\\1" directories "${directories}")
   set(${out} "${directories}" PARENT_SCOPE)
 endfunction()
 
@@ -271,13 +270,16 @@ endfunction()
 
 # <out>: the directory for this user's locks, where no other user can create,
 # replace or hold a file, and <make_out>: whether the helper makes it (mode
-# 0700). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME); the others
-# are the values of the environment variables of those names and, on macOS,
-# what "getconf DARWIN_USER_TEMP_DIR" prints (the temporary directory that
-# TMPDIR names there). Never TMPDIR, TEMP or TMP themselves: a configure
+# 0700; on Windows it inherits the access rights of the user's own
+# LOCALAPPDATA). <system> is the build machine's (CMAKE_HOST_SYSTEM_NAME);
+# the others are the values of the environment variables of those names
+# and, on macOS, what "getconf DARWIN_USER_TEMP_DIR" prints (the temporary
+# directory that TMPDIR names there). Never TMPDIR, TEMP or TMP themselves: a configure
 # started from MSYS and one from an IDE see different ones, and /tmp is
 # everyone's. <out> is "" where no such directory is known.
-#   Windows:         LOCALAPPDATA/Temp, the user's temporary directory.
+#   Windows:         LOCALAPPDATA/Temp, the user's temporary directory
+#                    (where TEMP and TMP point unless changed; LOCALAPPDATA
+#                    itself is set by Windows at logon, never by a shell).
 #   Darwin:          the user's temporary directory.
 #   Linux and other: XDG_RUNTIME_DIR (the user's own, mode 0700), else
 #                    fernwright/ in XDG_CACHE_HOME or else HOME/.cache.
@@ -286,9 +288,13 @@ function(_fernwright_lock_directory system xdg_runtime_dir xdg_cache_home home l
   set(${out} "" PARENT_SCOPE)
   set(${make_out} FALSE PARENT_SCOPE)
   if(system STREQUAL "Windows")
-    file(TO_CMAKE_PATH "${local_app_data}" local_app_data)
-    if(local_app_data MATCHES "^([A-Za-z]:)?/" AND IS_DIRECTORY "${local_app_data}/Temp")
+    string(REPLACE "\\" "/" local_app_data "${local_app_data}")
+    # Windows makes it for each user; where it is missing (Wine) it is made.
+    if(local_app_data MATCHES "^([A-Za-z]:)?/" AND IS_DIRECTORY "${local_app_data}")
       set(${out} "${local_app_data}/Temp" PARENT_SCOPE)
+      if(NOT IS_DIRECTORY "${local_app_data}/Temp")
+        set(${make_out} TRUE PARENT_SCOPE)
+      endif()
     endif()
   elseif(system STREQUAL "Darwin")
     string(REGEX REPLACE "(.)/+$" "\\1" darwin_temp "${darwin_temp}")
@@ -345,10 +351,11 @@ function(_fernwright_run top kept out)
   endif()
   if(make)
     file(MAKE_DIRECTORY "${lock_directory}")
-    file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    if(NOT CMAKE_HOST_WIN32)
+      file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endif()
   endif()
   string(MD5 key "${top}")
-
   file(LOCK "${lock_directory}/fernwright-${key}.lock" GUARD FUNCTION TIMEOUT 600
        RESULT_VARIABLE locked)
   if(NOT locked EQUAL 0)
@@ -391,10 +398,10 @@ endfunction()
 # configure naming them.
 function(_fernwright_check_files files top)
   _fernwright_regex_literal("${top}" top_expression)
-  set(odd "${files}")
+  string(CONCAT odd "${files}")
   list(FILTER odd EXCLUDE REGEX "^${top_expression}/[^;\\]*$")
-  string(REGEX REPLACE "[^[]" "" opening "${files}")
-  string(REGEX REPLACE "[^]]" "" closing "${files}")
+  string(REGEX REPLACE "[^[]+" "" opening "${files}")
+  string(REGEX REPLACE "[^]]+" "" closing "${files}")
   string(LENGTH "${opening}" opening)
   string(LENGTH "${closing}" closing)
   if(NOT opening EQUAL closing)
@@ -448,8 +455,8 @@ function(fernwright_add_directories target top)
   endif()
   # fernwright refuses such names below the top; above it they are the
   # helper's to refuse.
-  string(REGEX REPLACE "[^[]" "" opening "${top_path}")
-  string(REGEX REPLACE "[^]]" "" closing "${top_path}")
+  string(REGEX REPLACE "[^[]+" "" opening "${top_path}")
+  string(REGEX REPLACE "[^]]+" "" closing "${top_path}")
   string(LENGTH "${opening}" opening)
   string(LENGTH "${closing}" closing)
   if(top_path MATCHES "[;\\]|[$]<" OR NOT opening EQUAL closing)

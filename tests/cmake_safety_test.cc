@@ -51,9 +51,8 @@ std::string shown(const std::vector<std::string>& items) {
 // The project's start: a C project "app" that dumps what each of its targets
 // got (include directories and sources, separated by \x1f) to
 // <build>/<target>.inc and .src.
-constexpr const char* k_project_head = R"(project(app LANGUAGES C)
-find_package(fernwright CONFIG REQUIRED)
-string(ASCII 31 separator)
+constexpr const char* k_find_package = "find_package(fernwright CONFIG REQUIRED)\n";
+constexpr const char* k_dump = R"(string(ASCII 31 separator)
 function(dump target)
   get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
   get_target_property(sources ${target} SOURCES)
@@ -63,6 +62,7 @@ function(dump target)
   file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
 endfunction()
 )";
+const std::string k_project_head = std::string("project(app LANGUAGES C)\n") + k_find_package + k_dump;
 
 constexpr const char* k_minimum = "cmake_minimum_required(VERSION 3.20)\n";
 
@@ -311,6 +311,11 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
       {"\"~\"", "~", {"in-project"}},
       {"~x", "~x", {"sub"}},
       {"low", "low", {"a\x01" "b", "a/b", "a\x02", "a\x03/c", "a\n", "a b"}},
+      // Every spelling of the tool's: all of it must be taken.
+      {"\"odd (1) #$\"", "odd (1) #$",
+       {"sp ace", "p(ar)en", "${VAR}", "qu\"ote", "a[*]", "[[b]]", "st*r", "q?m", "tab\tx",
+        "cr\rx", "nl\nx", "inj)\nmessage(FATAL_ERROR injected)\n#", "caf\xc3\xa9", "util.c",
+        "lib.cpp/x", "~", "PUBLIC", "@PROJECT_NAME@", "back`tick", "semi'colon"}},
   };
   std::vector<std::string> calls;
   std::vector<ExpectedTree> expected;
@@ -332,6 +337,7 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
     SCOPED_TRACE(tops[i].name);
     expect_seen(project + "/build/t" + std::to_string(i), expected[i]);
   }
+  EXPECT_EQ(configured.err.find("injected"), std::string::npos) << configured.err;
   // Nothing in the home directory, nothing left in the cache.
   EXPECT_FALSE(read_file(home + "/fernwright.txt").has_value());
   EXPECT_EQ(read_file(project + "/build/CMakeCache.txt").value_or("").find("_fernwright"),
@@ -347,8 +353,9 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
 
 // A project that asks for CMake 3.0 leaves CMP0053 unset, which reads
 // "@PROJECT_NAME@" in an argument as a variable reference: both the plain
-// include() of fernwright.txt and the helper see the directory so named.
-// (CMake 4 has no such setting any more: there the same project asks for 3.5.)
+// include() of fernwright.txt and the helper, its file included by the
+// project itself, see the directory so named. (CMake 4 has no such setting
+// any more: there the same project asks for 3.5.)
 TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
   TempDir temp;
   std::string project = temp / "project";
@@ -361,8 +368,12 @@ TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
   ASSERT_EQ(tool.status, 0) << tool.err;
   write_file(project + "/CMakeLists.txt",
              std::string("if(CMAKE_VERSION VERSION_LESS 4)\n  cmake_minimum_required(VERSION 3.0)\n"
-                         "else()\n  cmake_minimum_required(VERSION 3.5)\nendif()\n") +
-                 k_project_head +
+                         "else()\n  cmake_minimum_required(VERSION 3.5)\nendif()\n"
+                         "project(app LANGUAGES C)\n"
+                         "add_executable(fernwright::fernwright IMPORTED)\n"
+                         "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"") +
+                 tool_path() + "\")\ninclude(\"" FERNWRIGHT_SOURCE_DIR
+                 "/cmake/fernwright-helpers.cmake\")\n" + k_dump +
                  "set(project_elf plain)\nadd_executable(plain)\ninclude(top/fernwright.txt)\n"
                  "dump(plain)\n" + helper_calls({"top"}));
   RunResult configured = configure(project);

@@ -180,6 +180,7 @@ expect("split with extra suffixes, left" "${left}" "")
 string(RANDOM LENGTH 12 scratch)
 set(scratch "${CMAKE_CURRENT_BINARY_DIR}/lock-directory-${scratch}")
 file(MAKE_DIRECTORY "${scratch}/run" "${scratch}/AppData/Local/Temp" "${scratch}/T")
+file(WRITE "${scratch}/file" "")
 set(ENV{TMPDIR} "${scratch}")
 set(ENV{TEMP} "${scratch}")
 set(ENV{TMP} "${scratch}")
@@ -193,13 +194,20 @@ set(rows
   "Linux|run|cache|${s}/home/|||${s}/home/.cache/fernwright|TRUE"
   "FreeBSD|${s}/run|||||${s}/run|FALSE"
   "Linux||||||"
+  "Linux|${s}/file||${s}/home|||${s}/home/.cache/fernwright|TRUE"
   "Windows|${s}/run|${s}/cache|${s}/home|${s}/AppData/Local|${s}/T|${s}/AppData/Local/Temp|FALSE"
+  "Windows|${s}/run|||${s}/AppData|${s}/T|${s}/AppData/Temp|TRUE"
   "Windows|${s}/run|||${s}/nowhere||"
   "Windows||||AppData/Local||"
   "Darwin|${s}/run||${s}/home||${s}/T/|${s}/T|FALSE"
   "Darwin|${s}/run||${s}/home||${s}/missing|"
 )
 foreach(row IN LISTS rows)
+  # The POSIX rows' paths are no absolute paths to a Windows CMake; the
+  # Windows rows' are to any CMake.
+  if(CMAKE_HOST_WIN32 AND NOT row MATCHES "^Windows")
+    continue()
+  endif()
   string(REPLACE "|" ";" values "${row}")
   list(LENGTH values length)
   if(length EQUAL 7)
