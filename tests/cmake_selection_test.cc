@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -315,6 +317,37 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   ASSERT_TRUE(kept.has_value());
   EXPECT_NE(kept->find("target_include_directories"), std::string::npos);
   ASSERT_EQ(build(build_directory).status, 0);
+}
+
+// The tool writes where it walks: a tree the configure may not write to
+// fails the configure, which says why.
+TEST(CMakeSelection, AReadOnlyTreeFailsSayingWhy) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/fw";
+  write_file((make_directories(top), top + "/main.c"), "int main(void) { return 0; }\n");
+  write_project(project, "fw");
+  make_directories(temp / "home");
+  give_tree(temp.path(), k_nobody, k_nogroup);
+  chmod(top.c_str(), 0555);
+  RunOptions options;
+  options.unprivileged = true;
+  options.environment = {"HOME=" + temp / "home", "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME="};
+  RunResult configured =
+      run_program({FERNWRIGHT_CMAKE_COMMAND, "-S", project, "-B", temp / "build",
+                   "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
+                  project, options);
+  chmod(top.c_str(), 0755);
+  if (configured.could_not_switch_user) {
+    GTEST_SKIP() << "could not switch to the unprivileged user";
+  }
+  if (configured.err.find("fernwrightConfig.cmake") != std::string::npos) {
+    GTEST_SKIP() << "the unprivileged user cannot reach this build's package config";
+  }
+  EXPECT_NE(configured.status, 0);
+  EXPECT_NE(flat(configured.err).find("a tree it cannot write to cannot be walked"),
+            std::string::npos)
+      << configured.err;
 }
 
 }  // namespace
