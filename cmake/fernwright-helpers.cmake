@@ -304,7 +304,7 @@ function(_fernwright_lock_directory system xdg_runtime_dir xdg_cache_home home l
   elseif(xdg_runtime_dir MATCHES "^/" AND IS_DIRECTORY "${xdg_runtime_dir}")
     set(${out} "${xdg_runtime_dir}" PARENT_SCOPE)
   else()
-    # Relative ones are to be ignored, says the base directory specification.
+    # Relative ones do not count, by the XDG base directory rules.
     string(REGEX REPLACE "(.)/+$" "\\1" home "${home}")
     if(xdg_cache_home MATCHES "^/")
       string(REGEX REPLACE "(.)/+$" "\\1" cache "${xdg_cache_home}")

@@ -108,6 +108,19 @@ std::string config_dir() {
   return FERNWRIGHT_CONFIG_DIR;
 }
 
+// A package config in `dir` whose fernwright::fernwright is `program`, with
+// a copy of the helper beside it: the whole package in one directory, which
+// an unprivileged user can be given.
+void write_package(const std::string& dir, const std::string& program) {
+  make_directories(dir);
+  write_file(dir + "/fernwright-helpers.cmake",
+             read_file(FERNWRIGHT_SOURCE_DIR "/cmake/fernwright-helpers.cmake").value_or(""));
+  write_file(dir + "/fernwrightConfig.cmake",
+             "add_executable(fernwright::fernwright IMPORTED)\n"
+             "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"" +
+                 program + "\")\ninclude(\"${CMAKE_CURRENT_LIST_DIR}/fernwright-helpers.cmake\")\n");
+}
+
 RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
                     const RunOptions& options = {}) {
   std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
@@ -279,12 +292,7 @@ TEST(CMakeSafety, AFileSwappedInAfterTheRunIsRefused) {
   write_file(wrapper, "#!/bin/sh\n'" + tool_path() + "' || exit $?\n" + swap_line + "\n");
   chmod(wrapper.c_str(), 0755);
   std::string package = temp / "package";
-  make_directories(package);
-  write_file(package + "/fernwrightConfig.cmake",
-             "add_executable(fernwright::fernwright IMPORTED)\n"
-             "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"" +
-                 wrapper + "\")\ninclude(\"" FERNWRIGHT_SOURCE_DIR
-                 "/cmake/fernwright-helpers.cmake\")\n");
+  write_package(package, wrapper);
   write_file(project + "/CMakeLists.txt",
              std::string(k_minimum) + k_project_head + helper_calls({"vendor"}));
   RunResult configured = configure(project, {}, package);
@@ -432,13 +440,17 @@ TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
   make_directories(temp / "home");
   write_file(project + "/CMakeLists.txt",
              std::string(k_minimum) + k_project_head + helper_calls({"top"}));
+  // The tool and the package, where the unprivileged user can reach them.
+  std::string package = temp / "package";
+  make_directories(package);
+  ASSERT_EQ(run_program({"cp", tool_path(), package + "/fernwright"}, "/").status, 0);
+  write_package(package, package + "/fernwright");
   give_tree(temp.path(), k_nobody, k_nogroup);
   chmod(top.c_str(), 0300);
   RunOptions options;
   options.unprivileged = true;
   options.environment = {"HOME=" + temp / "home"};
-  // The tool and the package config, where the unprivileged user can reach them.
-  RunResult configured = configure(project, options);
+  RunResult configured = configure(project, options, package);
   chmod(top.c_str(), 0755);
   if (configured.could_not_switch_user) {
     GTEST_SKIP() << "could not switch to the unprivileged user";
