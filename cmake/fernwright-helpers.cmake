@@ -1,35 +1,44 @@
 # fernwright_add_directories(<target> <top directory>
 #                            [KEEP_HIDDEN]
-#                            [EXCLUDE <regular expression>...]
+#                            [ALL_INCLUDE_DIRECTORIES]
+#                            [EXCLUDE <pattern>...]
 #                            [EXTRA_SUFFIXES <suffix>...])
 #
-# Gives <target> every directory of the tree at <top directory> (relative to
-# the current source directory) as an include directory, and the .c, .cpp and
-# .S files in them as sources. In this order, it
+# Gives <target> the .c, .cpp and .S files of the tree at <top directory>
+# (relative to the current source directory) as sources, and its directories
+# in which an #include can find something as include directories. In this
+# order, it
 #
 #   1. runs fernwright in the top directory (its real path: a top that is a
 #      link is resolved first), under a lock of this user's own that other
-#      configures of the same tree wait for, and reads the directories from
-#      the blocks it wrote, as data: a file that is not as fernwright writes
-#      it, or an empty one (a top that could not be listed), fails the
-#      configure;
+#      configures of the same tree wait for, reads the directories from the
+#      blocks it wrote, as data (a file that is not as fernwright writes it,
+#      or an empty one, a top that could not be listed, fails the configure),
+#      and moves the file to the build tree (<target>.txt in fernwright/)
+#      unless one was there before;
 #   2. orders them by path, each before the directories beneath it, so that
 #      the include order and the sources depend on the tree alone, never on
 #      the order a file system lists it in;
 #   3. drops, each with everything beneath it: the build directory and any
-#      other CMake build directory (one holding a CMakeCache.txt), hidden
+#      other CMake build directory (one holding a CMakeCache.txt), the
+#      directories between them and the top that hold nothing else, hidden
 #      directories (a name that begins with '.') unless KEEP_HIDDEN is given,
-#      and directories whose path below the top matches one of the EXCLUDE
-#      expressions (such as "^tests(/|$)");
-#   4. lists the files of each directory kept (never subdirectories) and
-#      takes those whose names end in .c, .cpp, .S or one of the
-#      EXTRA_SUFFIXES (such as .s, assembled as assembler), with regard to
-#      case (without, where CMake's glob ignores case: Windows, macOS), in
-#      order of their paths; fails the configure on a file name that a CMake
-#      list cannot hold; warns about each file with a source's suffix that is
-#      not taken (.s, .sx, .cc, .cxx, .c++, .C);
-#   5. hands the directories and files to the target;
-#   6. records each directory kept as a configure dependency, so that a plain
+#      and the directories that the EXCLUDE patterns (as in a .gitignore)
+#      leave out;
+#   4. lists what each directory kept holds, and takes the files whose names
+#      end in .c, .cpp, .S or one of the EXTRA_SUFFIXES (such as .s,
+#      assembled as assembler), with regard to case (without, where CMake's
+#      glob ignores case: Windows, macOS), that no EXCLUDE pattern leaves
+#      out, in order of their paths; fails the configure on a file name that
+#      a CMake list cannot hold; warns about each file with a source's suffix
+#      that is not taken (.s, .sx, .cc, .cxx, .c++, .C) and each pattern that
+#      matches nothing;
+#   5. keeps as include directories those that hold, or have beneath them,
+#      anything but the sources and the directories kept (all of them with
+#      ALL_INCLUDE_DIRECTORIES), fails when their flags pass the command
+#      line's limit, and warns of headers in them that hide others;
+#   6. hands the directories and files to the target;
+#   7. records each directory kept as a configure dependency, so that a plain
 #      build configures again when one of them gains, loses or renames an
 #      entry.
 #
@@ -46,6 +55,7 @@ cmake_policy(VERSION 3.20)
 if(POLICY CMP0152)
   cmake_policy(SET CMP0152 NEW)
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/fernwright-patterns.cmake")
 
 # <out>: the directories named by the blocks in <text> (as fernwright writes
 # them in <top>), made absolute, in the order of the file; <error_out>: why
@@ -192,29 +202,14 @@ function(_fernwright_drop_subtrees paths roots out)
 endfunction()
 
 # <out>: the <directories> of the tree at <top> that the target gets:
-# without <binary_dir>, without hidden ones unless <keep_hidden>, without
-# those whose path below <top> matches one of <excludes>; each with what is
-# beneath it. (Other build directories show by their CMakeCache.txt once the
-# files are listed.)
-function(_fernwright_select directories top binary_dir keep_hidden excludes out)
+# without <binary_dir>, without hidden ones unless <keep_hidden>; each with
+# what is beneath it. (Other build directories show by their CMakeCache.txt
+# once the files are listed; EXCLUDE patterns come after.)
+function(_fernwright_select directories top binary_dir keep_hidden out)
   _fernwright_drop_subtrees("${directories}" "${binary_dir}" directories)
   _fernwright_regex_literal("${top}" top_expression)
   if(NOT keep_hidden)
     list(FILTER directories EXCLUDE REGEX "^${top_expression}/(.*/)?\\.")
-  endif()
-  if(excludes)
-    # The expressions see the paths below the top; the top itself is "".
-    string(CONCAT relative "${directories}")
-    list(TRANSFORM relative REPLACE "^${top_expression}/?" "")
-    set(roots "")
-    foreach(expression IN LISTS excludes)
-      string(CONCAT matching "${relative}")
-      list(FILTER matching INCLUDE REGEX "${expression}")
-      list(REMOVE_ITEM matching "")
-      list(APPEND roots ${matching})
-    endforeach()
-    list(TRANSFORM roots PREPEND "${top}/")
-    _fernwright_drop_subtrees("${directories}" "${roots}" directories)
   endif()
   set(${out} "${directories}" PARENT_SCOPE)
 endfunction()
@@ -335,8 +330,10 @@ endfunction()
 
 # Runs fernwright in <top> and sets <out> to what it wrote, under a lock on
 # <top>: two configures of one tree at once (Debug and Release, an IDE's two
-# presets) must not read a file the other one is rewriting.
-function(_fernwright_run top out)
+# presets) must not read a file the other one is rewriting. What it wrote
+# is kept as <kept> and leaves the tree, unless a fernwright.txt was there
+# before.
+function(_fernwright_run top kept out)
   get_target_property(program fernwright::fernwright LOCATION)
   set(darwin_temp "")
   if(CMAKE_HOST_APPLE)
@@ -364,6 +361,11 @@ function(_fernwright_run top out)
   if(NOT locked EQUAL 0)
     message(FATAL_ERROR "fernwright_add_directories: cannot lock '${top}': ${locked}")
   endif()
+  set(output_file "${top}/fernwright.txt")
+  set(existed FALSE)
+  if(EXISTS "${output_file}" OR IS_SYMLINK "${output_file}")
+    set(existed TRUE)
+  endif()
   execute_process(
     COMMAND "${program}"
     WORKING_DIRECTORY "${top}"
@@ -374,9 +376,17 @@ function(_fernwright_run top out)
   )
   if(NOT result EQUAL 0)
     string(STRIP "${error}" error)
+    if(error MATCHES "'fernwright\\.txt'")
+      string(APPEND error "\n(fernwright writes its file in the directory it walks, and the helper "
+                          "moves it to the build tree: a tree it cannot write to cannot be walked)")
+    endif()
     message(FATAL_ERROR "fernwright failed in '${top}' (${result}): ${error}")
   endif()
-  file(READ "${top}/fernwright.txt" text)
+  file(READ "${output_file}" text)
+  file(WRITE "${kept}" "${text}")
+  if(NOT existed)
+    file(REMOVE "${output_file}")
+  endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -408,7 +418,8 @@ function(_fernwright_check_files files top)
 endfunction()
 
 function(fernwright_add_directories target top)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_HIDDEN" "" "EXCLUDE;EXTRA_SUFFIXES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_HIDDEN;ALL_INCLUDE_DIRECTORIES" ""
+                        "EXCLUDE;EXTRA_SUFFIXES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "fernwright_add_directories: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -458,7 +469,7 @@ function(fernwright_add_directories target top)
     endif()
   endforeach()
 
-  _fernwright_run("${top_path}" text)
+  _fernwright_run("${top_path}" "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" text)
   if(text STREQUAL "")
     message(FATAL_ERROR "fernwright_add_directories: fernwright could not list '${top_path}' "
                         "(it wrote no block, not even the top directory's): is it readable?")
@@ -469,9 +480,12 @@ function(fernwright_add_directories target top)
                         "${error} (did something else write it?)")
   endif()
   _fernwright_sort_by_path("${directories}" directories)
+  string(CONCAT walked "${directories}")
   file(REAL_PATH "${CMAKE_BINARY_DIR}" binary_dir)
   _fernwright_select("${directories}" "${top_path}" "${binary_dir}" "${arg_KEEP_HIDDEN}"
-                     "${arg_EXCLUDE}" directories)
+                     directories)
+  _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" TRUE "${directories}" excluded matched)
+  _fernwright_drop_beneath("${directories}" "${excluded}" directories)
 
   # The blocks' suffixes and those asked for are taken; other suffixes of
   # sources are warned of. (Set here: a vendored fernwright includes this
@@ -485,32 +499,52 @@ function(fernwright_add_directories target top)
     set(ignore_case FALSE)
   endif()
   _fernwright_glob_patterns("${directories}" patterns)
+  set(entries "")
   set(files "")
+  set(candidates "")
   if(patterns)
-    file(GLOB files LIST_DIRECTORIES false ${patterns})
-    _fernwright_check_files("${files}" "${top_path}")
+    # Everything the directories hold: subdirectories, links and files.
+    file(GLOB entries LIST_DIRECTORIES true ${patterns})
     # Other build directories of the tree (cmake-build-debug/, a second
-    # preset's) go with everything beneath them.
-    set(caches "${files}")
-    list(FILTER caches INCLUDE REGEX "/CMakeCache\\.txt$")
-    if(caches)
-      list(TRANSFORM caches REPLACE "/CMakeCache\\.txt$" "")
-      _fernwright_drop_subtrees("${directories}" "${caches}" directories)
-      _fernwright_drop_subtrees("${files}" "${caches}" files)
-    endif()
+    # preset's) go with everything beneath them, and so do the directories
+    # that hold nothing but build directories.
+    set(builds "${entries}")
+    list(FILTER builds INCLUDE REGEX "/CMakeCache\\.txt$")
+    list(TRANSFORM builds REPLACE "/CMakeCache\\.txt$" "")
+    list(APPEND builds "${binary_dir}")
+    _fernwright_build_parents("${top_path}" "${directories}" "${builds}" "${entries}" parents)
+    list(APPEND builds ${parents})
+    _fernwright_drop_beneath("${directories}" "${builds}" directories)
+    _fernwright_drop_beneath("${entries}" "${builds}" entries)
+    # fernwright's file, there for a moment while another configure of the
+    # tree runs it, is nothing an #include looks for.
+    list(REMOVE_ITEM entries "${top_path}/fernwright.txt")
+    _fernwright_without("${entries}" "${walked}" files)
+    # The directories' names were checked as the blocks were read: what is
+    # left of a name a list cannot hold is among the files.
+    _fernwright_check_files("${files}" "${top_path}")
+    _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" FALSE "${files}" excluded matched_files)
+    list(APPEND matched ${matched_files})
+    _fernwright_without("${files}" "${excluded}" candidates)
     _fernwright_suffix_expression("${all_suffixes}" "${ignore_case}" any_source)
-    list(FILTER files INCLUDE REGEX "${any_source}")
+    list(FILTER candidates INCLUDE REGEX "${any_source}")
     # In order of their paths, as the directories: the tree alone decides.
-    _fernwright_sort_by_path("${files}" files)
+    _fernwright_sort_by_path("${candidates}" candidates)
   endif()
-  string(FIND "${files}" "$<" generator_expression)
+  _fernwright_without("${arg_EXCLUDE}" "${matched}" unmatched)
+  if(unmatched)
+    list(JOIN unmatched "\n  " shown)
+    message(WARNING "fernwright_add_directories(${target}): these EXCLUDE patterns match nothing "
+                    "in '${top_path}':\n  ${shown}")
+  endif()
+  string(FIND "${candidates}" "$<" generator_expression)
   if(NOT generator_expression EQUAL -1)
-    list(FILTER files INCLUDE REGEX "\\$<")
-    list(JOIN files "\n  " files)
+    list(FILTER candidates INCLUDE REGEX "\\$<")
+    list(JOIN candidates "\n  " candidates)
     message(FATAL_ERROR "fernwright_add_directories: CMake would read these file names as "
-                        "generator expressions; rename them or EXCLUDE their directories:\n  ${files}")
+                        "generator expressions; rename them or EXCLUDE them:\n  ${candidates}")
   endif()
-  _fernwright_split_sources("${files}" "${suffixes}" "${ignore_case}" sources left_out)
+  _fernwright_split_sources("${candidates}" "${suffixes}" "${ignore_case}" sources left_out)
   if(left_out)
     list(JOIN left_out "\n  " shown)
     message(WARNING "fernwright_add_directories(${target}): these files are not sources of "
@@ -518,8 +552,36 @@ function(fernwright_add_directories target top)
                     "with EXTRA_SUFFIXES (such as .s for a startup file) or rename them:\n  ${shown}")
   endif()
 
+  if(arg_ALL_INCLUDE_DIRECTORIES)
+    set(include_directories "${directories}")
+  else()
+    _fernwright_include_directories("${top_path}" "${directories}" "${entries}" "${sources}"
+                                    include_directories)
+  endif()
+  _fernwright_check_command_line("${target}" "${include_directories}")
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  set(cxx FALSE)
+  list(FIND languages CXX at)
+  if(NOT at EQUAL -1)
+    set(cxx TRUE)
+  endif()
+  _fernwright_standard_headers(${cxx} standard)
+  set(fold_case FALSE)
+  if(CMAKE_HOST_WIN32 OR CMAKE_HOST_APPLE)
+    set(fold_case TRUE)
+  endif()
+  _fernwright_shadowing_report("${top_path}" "${include_directories}" "${files}" "${standard}"
+                               ${fold_case} 40 shadowing)
+  if(shadowing)
+    message(WARNING "fernwright_add_directories(${target}): headers in the include directories "
+                    "hide others of the same name, from every #include <...> and \"...\":\n"
+                    "${shadowing}")
+  endif()
+
+  if(include_directories)
+    target_include_directories("${target}" PRIVATE ${include_directories})
+  endif()
   if(directories)
-    target_include_directories("${target}" PRIVATE ${directories})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${directories})
   endif()
   if(sources)

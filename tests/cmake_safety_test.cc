@@ -67,13 +67,13 @@ const std::string k_project_head = std::string("project(app LANGUAGES C)\n") + k
 constexpr const char* k_minimum = "cmake_minimum_required(VERSION 3.20)\n";
 
 // One target a top: "add_executable(t<i>)", the helper on tops[i] (as the
-// call spells it), dump(t<i>).
+// call spells it) with every directory as an include directory, dump(t<i>).
 std::string helper_calls(const std::vector<std::string>& tops) {
   std::string calls;
   for (std::size_t i = 0; i < tops.size(); ++i) {
     std::string target = "t" + std::to_string(i);
     calls += "add_executable(" + target + ")\nfernwright_add_directories(" + target + " " +
-             tops[i] + ")\ndump(" + target + ")\n";
+             tops[i] + " ALL_INCLUDE_DIRECTORIES)\ndump(" + target + ")\n";
   }
   return calls;
 }
@@ -455,7 +455,8 @@ TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
   if (configured.could_not_switch_user) {
     GTEST_SKIP() << "could not switch to the unprivileged user";
   }
-  EXPECT_EQ(read_file(top + "/fernwright.txt"), "");
+  // The tool ran and wrote its file; the helper moved it out of the tree.
+  EXPECT_FALSE(read_file(top + "/fernwright.txt").has_value());
   EXPECT_NE(configured.status, 0) << configured.out;
   EXPECT_NE(configured.err.find("could not list"), std::string::npos) << configured.err;
 }
@@ -478,7 +479,7 @@ TEST(CMakeSafety, ATopDirectlyBelowTheRoot) {
   make_directories(project);
   write_file(project + "/CMakeLists.txt",
              std::string(k_minimum) + k_project_head +
-                 helper_calls({"\"" + top + "\" EXCLUDE \"^tests$\""}));
+                 helper_calls({"\"" + top + "\" EXCLUDE /tests/"}));
   RunResult configured = configure(project);
   run_program({"rm", "-rf", top}, "/");
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;

@@ -580,7 +580,7 @@ TEST(CMakeHelper, TwoConfiguresAtOnceBothGetEverything) {
     make_directories(directory);
     write_file(directory + "/f.c", "");
   }
-  write_helper_project(project, "firmware");
+  write_helper_project(project, "firmware", "ALL_INCLUDE_DIRECTORIES");
   const std::string builds[2] = {project + "/debug", project + "/release"};
   for (const std::string& build : builds) {
     ASSERT_EQ(configure(project, build).status, 0);
@@ -661,7 +661,7 @@ TEST(CMakeHelper, TheOrderDependsOnTheTreeAlone) {
   const std::string tops[2] = {first, second};
   for (int t = 0; t < 2; ++t) {
     std::string project = tops[t] + "/..";
-    write_helper_project(project, "fw");
+    write_helper_project(project, "fw", "ALL_INCLUDE_DIRECTORIES");
     ASSERT_EQ(configure(project, project + "/build").status, 0);
     seen[t][0] = relative(dumped(project + "/build/app.inc"), tops[t]);
     seen[t][1] = relative(dumped(project + "/build/app.src"), tops[t]);

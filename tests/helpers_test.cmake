@@ -144,21 +144,15 @@ set(tree "${t};${t}/.git;${t}/.git/objects;${t}/build;${t}/build/CMakeFiles;${t}
 list(APPEND tree "${t}/src;${t}/src/.hidden")
 list(APPEND tree "${t}/src/.hidden/deep;${t}/src/a.b;${t}/tests;${t}/tests/unit;${t}/testsuite")
 # The rest: the kept directories below the top, "" for the top itself.
-function(check_select keep_hidden excludes)
-  _fernwright_select("${tree}" "${t}" "${t}/build" "${keep_hidden}" "${excludes}" got)
+function(check_select keep_hidden)
+  _fernwright_select("${tree}" "${t}" "${t}/build" "${keep_hidden}" got)
   list(TRANSFORM ARGN PREPEND "${t}")
-  expect("select, keep hidden ${keep_hidden}, exclude '${excludes}'" "${got}" "${ARGN}")
+  expect("select, keep hidden ${keep_hidden}" "${got}" "${ARGN}")
 endfunction()
 # The build directory and hidden ones go with everything beneath them.
-check_select(FALSE "" "" /builder /src /src/a.b /tests /tests/unit /testsuite)
-check_select(TRUE "" "" /.git /.git/objects /builder /src /src/.hidden /src/.hidden/deep /src/a.b
+check_select(FALSE "" /builder /src /src/a.b /tests /tests/unit /testsuite)
+check_select(TRUE "" /.git /.git/objects /builder /src /src/.hidden /src/.hidden/deep /src/a.b
              /tests /tests/unit /testsuite)
-# An expression is matched against the path below the top.
-check_select(FALSE "^tests(/|$)" "" /builder /src /src/a.b /testsuite)
-check_select(FALSE "^tests" "" /builder /src /src/a.b)
-check_select(FALSE "a\\.b$;^builder$" "" /src /tests /tests/unit /testsuite)
-# What an excluded directory holds goes too, even if it would not match.
-check_select(FALSE "^src$" "" /builder /tests /tests/unit /testsuite)
 
 # Other build directories (found by their CMakeCache.txt) go the same way.
 _fernwright_drop_subtrees("/w/a;/w/a/b;/w/ab;/w/a+;/w/a+/x;/w/c" "/w/a;/w/a+" got)
