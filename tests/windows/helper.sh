@@ -117,21 +117,23 @@ expect() {
 }
 
 # Directories and sources of an everyday tree: names with spaces and
-# parentheses, an empty directory, and what stays out: headers, hidden
-# directories, an EXCLUDEd one, another build directory in the tree.
+# parentheses, an empty directory, and what stays out: hidden directories, an
+# EXCLUDEd one, another build directory in the tree, and as include
+# directories those whose subtrees hold sources only.
 test_tree() {
   local project=$work/tree
   local top=$project/firmware
   mkdir -p "$top/a/c" "$top/b" "$top/sp ace" "$top/p(ar)en" "$top/.git/hooks" "$top/tests" \
     "$top/cmake-build-debug/CMakeFiles"
-  touch "$top/main.c" "$top/k.h" "$top/a/c/start.S" "$top/sp ace/x.c" "$top/p(ar)en/y.cpp" \
+  touch "$top/main.c" "$top/k.h" "$top/a/c/start.S" "$top/sp ace/x.c" "$top/sp ace/x.h" \
+    "$top/p(ar)en/y.cpp" \
     "$top/.git/hooks/h.c" "$top/tests/t.c" "$top/cmake-build-debug/CMakeCache.txt" \
     "$top/cmake-build-debug/CMakeFiles/id.c"
   local base
   base=$(windows_path "$project")
-  configure "tree" "$base" "$base/build" firmware 'EXCLUDE "^tests(/|$)"' || return
+  configure "tree" "$base" "$base/build" firmware 'EXCLUDE "tests/"' || return
   local f=$base/firmware
-  expect "tree" "$work/directories" "$f" "$f/a" "$f/a/c" "$f/b" "$f/p(ar)en" "$f/sp ace"
+  expect "tree" "$work/directories" "$f" "$f/sp ace"
   expect "tree" "$work/sources" "$f/main.c" "$f/a/c/start.S" "$f/p(ar)en/y.cpp" "$f/sp ace/x.c"
 }
 
@@ -145,7 +147,7 @@ test_suffix_case() {
   touch "$top/low.c" "$top/MAIN2.CPP" "$top/drv/Uart.Cpp"
   local base
   base=$(windows_path "$project")
-  configure "suffix case" "$base" "$base/build" firmware || return
+  configure "suffix case" "$base" "$base/build" firmware ALL_INCLUDE_DIRECTORIES || return
   local f=$base/firmware
   expect "suffix case" "$work/directories" "$f" "$f/drv"
   expect "suffix case" "$work/sources" "$f/low.c" "$f/MAIN2.CPP" "$f/drv/Uart.Cpp"
@@ -164,7 +166,8 @@ test_top_below_a_drive_root() {
     return
   fi
   mkdir -p "$work/drive/sdk/inc" "$work/drive/sdk/.hidden" "$work/drive/sdk/skip"
-  touch "$work/drive/sdk/main.c" "$work/drive/sdk/inc/i.c" "$work/drive/sdk/.hidden/h.c" \
+  touch "$work/drive/sdk/main.c" "$work/drive/sdk/inc/i.c" "$work/drive/sdk/inc/i.h" \
+    "$work/drive/sdk/.hidden/h.c" \
     "$work/drive/sdk/skip/s.c"
   drive_link="$WINEPREFIX/dosdevices/$letter:"
   ln -sfn "$work/drive" "$drive_link"
@@ -172,7 +175,7 @@ test_top_below_a_drive_root() {
   upper=$(tr a-z A-Z <<<"$letter")
   local s=$upper:/sdk
   configure "drive root" "$s" "$s/build" '${CMAKE_CURRENT_SOURCE_DIR}' \
-    'EXCLUDE "^skip(/|$)"' || return
+    'EXCLUDE "skip/"' || return
   expect "drive root" "$work/directories" "$s" "$s/inc"
   expect "drive root" "$work/sources" "$s/main.c" "$s/inc/i.c"
 }
@@ -182,7 +185,7 @@ test_top_below_a_drive_root() {
 test_vendored_with_a_given_program() {
   local project=$work/vendored
   mkdir -p "$project/firmware/lib"
-  touch "$project/firmware/main.c" "$project/firmware/lib/lib.c"
+  touch "$project/firmware/main.c" "$project/firmware/lib/lib.c" "$project/firmware/lib/lib.h"
   local base
   base=$(windows_path "$project")
   how="add_subdirectory($(windows_path "$source_dir") fernwright)" \
