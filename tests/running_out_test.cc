@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,6 @@ std::string output_of(const std::string& top) {
 }
 
 TEST(RunningOut, FailsTheRunAndAnInterruptedCallIsRetried) {
-#ifdef FERNWRIGHT_SANITIZED
-  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own at these limits";
-#endif
   struct Case {
     const char* name;
     std::vector<std::string> environment;
@@ -61,6 +59,14 @@ TEST(RunningOut, FailsTheRunAndAnInterruptedCallIsRetried) {
   std::string expected = blocks_for(listed_tree(top));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef FERNWRIGHT_SANITIZED
+    if (c.max_open_files != 0) {
+      std::cout << "not run under the sanitizers, whose checks need descriptors of their own at "
+                   "this limit: "
+                << c.name << "\n";
+      continue;
+    }
+#endif
     RunOptions options;
     options.environment = {"LD_PRELOAD=" FERNWRIGHT_FAIL_OPENAT,
                            "ASAN_OPTIONS=verify_asan_link_order=0"};
