@@ -509,6 +509,7 @@ TEST(Walk, RunningOutWhileDescribingOrTypingFailsNamingTheDirectory) {
     }
     if (c.evicting) {
       source.handle_limit = 2;
+      source.parent_opens = false;  // no later describe on the way back up
     }
     Walked walked = walk(source);
     if (c.failed_at == nullptr) {
