@@ -48,7 +48,7 @@ struct Frame {
   DirectoryId id;
   unsigned long id_error = 0;
   NativeString names;            // subdirectories, each followed by '\0'
-  std::vector<Child> children;   // what the listing said of each
+  std::vector<Child> children;   // what the listing said of each, if anything
   std::size_t next = 0;          // offset in `names` of the next one to walk
   std::size_t next_child = 0;
   std::size_t name_offset = 0;   // this directory's own name in its parent's `names`
@@ -100,6 +100,7 @@ class Walker {
     unsigned long error = 0;  // running out while finding out a type
 
    private:
+    std::size_t count_ = 0;  // subdirectories so far
     Walker& walker_;
     DirectoryHandle directory_;
     Frame& frame_;
@@ -165,7 +166,15 @@ void Walker::Collector::take(const ListedEntry& entry) {
   if (type == EntryType::directory) {
     frame_.names.append(entry.name);
     frame_.names += NativeChar{0};
-    frame_.children.push_back(Child{entry.id, entry.special});
+    // Kept only from the first subdirectory the listing says more of
+    // (never, on POSIX): a wide directory's names are its frame's memory.
+    if (entry.id.known() || entry.special) {
+      frame_.children.resize(count_);
+      frame_.children.push_back(Child{entry.id, entry.special});
+    } else if (!frame_.children.empty()) {
+      frame_.children.emplace_back();
+    }
+    ++count_;
   }
 }
 
@@ -234,7 +243,9 @@ bool Walker::walk() {
     Frame& parent = frames_[top];
     std::size_t name_offset = parent.next;
     NativeStringView name = name_at(parent.names, name_offset);
-    Child listed = parent.children[parent.next_child++];
+    Child listed = parent.next_child < parent.children.size() ? parent.children[parent.next_child]
+                                                              : Child{};
+    ++parent.next_child;
     parent.next += name.size() + 1;
     path_.resize(parent.path_length);
     if (path_.empty() || path_.back() != k_separator) {
