@@ -217,21 +217,7 @@ class SystemDirectories final : public DirectorySource {
   void close(DirectoryHandle directory) override { CloseHandle(as_handle(directory)); }
 
   bool is_exhaustion(unsigned long error) const override {
-    switch (error) {
-      case ERROR_TOO_MANY_OPEN_FILES:
-      case ERROR_NOT_ENOUGH_MEMORY:
-      case ERROR_OUTOFMEMORY:
-      case ERROR_NOT_ENOUGH_QUOTA:
-      case ERROR_NO_SYSTEM_RESOURCES:
-      case ERROR_NONPAGED_SYSTEM_RESOURCES:
-      case ERROR_PAGED_SYSTEM_RESOURCES:
-      case ERROR_WORKING_SET_QUOTA:
-      case ERROR_PAGEFILE_QUOTA:
-      case ERROR_COMMITMENT_LIMIT:
-        return true;
-      default:
-        return false;
-    }
+    return is_exhaustion_error(static_cast<DWORD>(error));
   }
 
   bool opens_links_themselves() const override { return true; }
@@ -372,6 +358,24 @@ class SystemDirectories final : public DirectorySource {
 
 bool is_link(DWORD attributes, DWORD reparse_tag) {
   return is_reparse_point(attributes) && (reparse_tag == 0 || IsReparseTagNameSurrogate(reparse_tag));
+}
+
+bool is_exhaustion_error(DWORD code) {
+  switch (code) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NONPAGED_SYSTEM_RESOURCES:
+    case ERROR_PAGED_SYSTEM_RESOURCES:
+    case ERROR_WORKING_SET_QUOTA:
+    case ERROR_PAGEFILE_QUOTA:
+    case ERROR_COMMITMENT_LIMIT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure) {
