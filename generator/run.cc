@@ -66,10 +66,12 @@ bool run_in(OutputFile& output, Error& error) {
   BlockWriter writer(output, encoder, offset, error);
   WalkFailure failure;
   if (!walk_tree(start_path, writer, failure)) {
-    if (failure.code != 0 && output.flush(error)) {
+    if ((failure.code != 0 || failure.changed) && output.flush(error)) {
       NativeString emitted = emitted_path<NativeChar>(failure.path, offset, k_native_path_style);
-      error = name_error("cannot open directory", display_native(emitted),
-                         system_reason(failure.code));
+      error = failure.changed ? name_error("cannot walk directory", display_native(emitted),
+                                           "changed while it was walked")
+                              : name_error("cannot open directory", display_native(emitted),
+                                           system_reason(failure.code));
     }
     return false;
   }

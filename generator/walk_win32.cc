@@ -2,369 +2,323 @@
 
 #include <winternl.h>
 
-#include <cwchar>
+#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "block.h"
 #include "system.h"
+#include "walk.h"
+#include "walk_source.h"
 
-// Every directory below the start is opened relative to its parent's handle
-// without following a reparse point at its name, and checked on the handle:
-// a link (or junction) is closed unentered, and so is a directory that is no
-// longer the one the parent's listing named (its file ID differs: a swap,
-// which is what shows under Wine, where opening a link opens its target).
-// Then it is listed from that handle. Paths never go through the path
-// parser, so they may be of any length; the path string only feeds the
-// output. A parent's handle is closed once its last subdirectory is open, so
-// only directories with subdirectories still to walk hold one.
+// The walk's system calls on Windows, most of them ntdll's: a subdirectory
+// is opened relative to its parent's handle with FILE_OPEN_REPARSE_POINT, so
+// a reparse point at its name is opened itself, never what it stands for;
+// paths never go through the path parser, so they may be of any length.
+// Each directory costs an open, a query of its file ID, the listing and a
+// close: under Wine every query is a round trip to the server, and the
+// attributes and reparse tag are asked for only where the listing showed a
+// reparse point or gave no ID.
+//
+// File IDs are 128 bits where the file system has them (ReFS and the Dev
+// Drive file system, where only these are unique): the listing's
+// FileIdExtdDirectoryInformation and the handle's FileIdInformation. A file
+// system that lists no such IDs (FAT, Wine, older redirectors) is compared
+// by its 64-bit ones, FileIdBothDirectoryInformation and
+// FileInternalInformation. The start's listing, before anything is
+// described, decides which for the run: everything below it is on its
+// volume, as the walk enters no mount point.
 
 namespace fernwright {
 
 namespace {
 
-struct Frame {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::wstring names;               // subdirectories, each followed by L'\0'
-  std::vector<std::uint64_t> ids;   // the listing's file ID of each
-  std::size_t next = 0;             // offset in `names` of the next one to walk
-  std::size_t next_id = 0;
-  std::size_t path_length = 0;
-
-  bool done() const { return next == names.size(); }
-};
-
-bool is_dot_or_dot_dot(std::wstring_view name) {
-  return name == L"." || name == L"..";
-}
-
-// Errors that say the process, not the directory, cannot go on.
-bool is_exhaustion(DWORD code) {
-  switch (code) {
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-    case ERROR_NO_SYSTEM_RESOURCES:
-    case ERROR_NONPAGED_SYSTEM_RESOURCES:
-    case ERROR_PAGED_SYSTEM_RESOURCES:
-    case ERROR_WORKING_SET_QUOTA:
-    case ERROR_PAGEFILE_QUOTA:
-    case ERROR_COMMITMENT_LIMIT:
-      return true;
-    default:
-      return false;
-  }
-}
+// Classes and codes of ntdll's that not every SDK's headers name.
+constexpr int k_file_internal_information = 6;
+constexpr int k_file_attribute_tag_information = 35;
+constexpr int k_file_id_both_directory_information = 37;
+constexpr int k_file_id_information = 59;
+constexpr int k_file_id_extd_directory_information = 60;
+constexpr NTSTATUS k_status_no_more_files = static_cast<NTSTATUS>(0x80000006);
+constexpr NTSTATUS k_status_no_such_file = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS k_status_not_implemented = static_cast<NTSTATUS>(0xC0000002);
+constexpr NTSTATUS k_status_invalid_info_class = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS k_status_invalid_parameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS k_status_not_supported = static_cast<NTSTATUS>(0xC00000BB);
 
 bool is_reparse_point(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Collects a listing's subdirectories into a frame.
-class Subdirectories final : public EntrySink {
- public:
-  explicit Subdirectories(Frame& frame) : frame_(frame) {
-    frame_.names.clear();
-    frame_.ids.clear();
-  }
-
-  void take(const ListedEntry& entry) override {
-    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || is_dot_or_dot_dot(entry.name)) {
-      return;
-    }
-    // A link to a directory is one to the glob as well.
-    if (!source_like && looks_like_source<wchar_t>(entry.name, k_glob_ignores_case)) {
-      source_like = true;
-    }
-    if (is_reparse_point(entry.attributes) && is_link(entry.attributes, entry.reparse_tag)) {
-      return;
-    }
-    frame_.names.append(entry.name);
-    frame_.names += L'\0';
-    frame_.ids.push_back(entry.file_id);
-  }
-
-  bool source_like = false;
-
- private:
-  Frame& frame_;
-};
-
-class Walker {
- public:
-  Walker(NativeStringView start_path, DirectorySource& source, DirectoryVisitor& visitor,
-         WalkFailure& failure)
-      : path_(start_path), source_(source), visitor_(visitor), failure_(failure) {}
-
-  Walker(const Walker&) = delete;
-  Walker& operator=(const Walker&) = delete;
-
-  ~Walker() {
-    for (std::size_t i = 0; i < depth_; ++i) {
-      close_frame(frames_[i]);
-    }
-  }
-
-  bool walk();
-
- private:
-  HANDLE open_checked(HANDLE parent, std::wstring_view name, std::uint64_t listed_id,
-                      DWORD& error);
-  bool may_skip(DWORD code) {
-    if (!is_exhaustion(code)) {
-      return true;
-    }
-    failure_.path = path_;
-    failure_.code = code;
-    return false;
-  }
-  void close_frame(Frame& frame) {
-    if (frame.handle != INVALID_HANDLE_VALUE) {
-      source_.close(frame.handle);
-      frame.handle = INVALID_HANDLE_VALUE;
-    }
-  }
-
-  NativeString path_;
-  DirectorySource& source_;
-  DirectoryVisitor& visitor_;
-  WalkFailure& failure_;
-  // frames_[0, depth_) is the chain of directories being walked; frames past
-  // depth_ keep their buffers for reuse.
-  std::vector<Frame> frames_;
-  std::size_t depth_ = 0;
-};
-
-bool Walker::walk() {
-  DWORD error = 0;
-  HANDLE start = source_.open_start(long_path_form(path_), error);
-  if (start == INVALID_HANDLE_VALUE) {
-    return may_skip(error);
-  }
-  frames_.resize(1);
-  Subdirectories listed(frames_[0]);
-  if (!source_.list(start, listed, error)) {
-    source_.close(start);
-    return may_skip(error);
-  }
-  if (!visitor_.visit(path_, listed.source_like)) {
-    source_.close(start);
-    return false;
-  }
-  if (frames_[0].names.empty()) {
-    source_.close(start);
-    return true;
-  }
-  frames_[0].handle = start;
-  frames_[0].next = 0;
-  frames_[0].next_id = 0;
-  frames_[0].path_length = path_.size();
-  depth_ = 1;
-
-  while (depth_ > 0) {
-    Frame& parent = frames_[depth_ - 1];
-    if (parent.done()) {
-      close_frame(parent);
-      --depth_;
-      continue;
-    }
-    const wchar_t* name = parent.names.c_str() + parent.next;
-    std::size_t name_length = std::wcslen(name);
-    parent.next += name_length + 1;
-    std::uint64_t listed_id = parent.ids[parent.next_id++];
-    path_.resize(parent.path_length);
-    if (path_.empty() || path_.back() != L'\\') {
-      path_ += L'\\';
-    }
-    path_.append(name, name_length);
-
-    HANDLE child = open_checked(parent.handle, {name, name_length}, listed_id, error);
-    if (parent.done()) {
-      close_frame(parent);
-    }
-    if (child == INVALID_HANDLE_VALUE) {
-      if (!may_skip(error)) {
-        return false;
-      }
-      continue;
-    }
-    if (frames_.size() == depth_) {
-      frames_.emplace_back();  // `parent` is not used past this point
-    }
-    Frame& frame = frames_[depth_];
-    Subdirectories subdirectories(frame);
-    if (!source_.list(child, subdirectories, error)) {
-      source_.close(child);
-      if (!may_skip(error)) {
-        return false;
-      }
-      continue;
-    }
-    if (!visitor_.visit(path_, subdirectories.source_like)) {
-      source_.close(child);
-      return false;
-    }
-    if (frame.names.empty()) {
-      source_.close(child);
-      continue;
-    }
-    frame.handle = child;
-    frame.next = 0;
-    frame.next_id = 0;
-    frame.path_length = path_.size();
-    ++depth_;
-  }
-  return true;
+bool is_unsupported(NTSTATUS status) {
+  return status == k_status_invalid_info_class || status == k_status_invalid_parameter ||
+         status == k_status_not_supported || status == k_status_not_implemented;
 }
 
-// Opens the subdirectory `name` of `parent` if it is still what the listing
-// said: a directory that is no link, with the listed file ID. Anything else
-// gives INVALID_HANDLE_VALUE with `error` set to a reason of the
-// directory's own (ERROR_CANT_ACCESS_FILE: it is skipped).
-HANDLE Walker::open_checked(HANDLE parent, std::wstring_view name, std::uint64_t listed_id,
-                            DWORD& error) {
-  // Opens and describes the name, or gives INVALID_HANDLE_VALUE.
-  auto open = [&](bool through_reparse_point, OpenedDirectory& seen) {
-    HANDLE child = source_.open_child(parent, name, through_reparse_point, error);
-    if (child != INVALID_HANDLE_VALUE && !source_.describe(child, seen, error)) {
-      source_.close(child);
-      child = INVALID_HANDLE_VALUE;
-    }
-    return child;
-  };
-  auto is_other = [&](const OpenedDirectory& seen, std::uint64_t expected_id) {
-    return (is_reparse_point(seen.attributes) && is_link(seen.attributes, seen.reparse_tag)) ||
-           (expected_id != 0 && seen.file_id != 0 && seen.file_id != expected_id);
-  };
-  // A link now, or another directory: skipped as the directory's own doing.
-  auto refuse = [&](HANDLE child) {
-    source_.close(child);
-    error = ERROR_CANT_ACCESS_FILE;
-    return INVALID_HANDLE_VALUE;
-  };
-  OpenedDirectory opened;
-  HANDLE child = open(false, opened);
-  if (child == INVALID_HANDLE_VALUE) {
-    return child;
-  }
-  if (is_other(opened, listed_id)) {
-    return refuse(child);
-  }
-  if (!is_reparse_point(opened.attributes)) {
-    return child;
-  }
-  // A cloud placeholder or a virtualized folder: its file system filter
-  // fills in the listing only for an open that goes through the reparse
-  // point. The tag is no name surrogate, so that open names the same
-  // directory; the file ID shows if it was swapped meanwhile.
-  source_.close(child);
-  OpenedDirectory through;
-  child = open(true, through);
-  if (child == INVALID_HANDLE_VALUE) {
-    return child;
-  }
-  if (is_other(through, listed_id) || (opened.file_id != 0 && through.file_id != opened.file_id)) {
-    return refuse(child);
-  }
-  return child;
+HANDLE as_handle(DirectoryHandle directory) {
+  return reinterpret_cast<HANDLE>(directory);
 }
 
-// The file system through the Win32 API, and ntdll for opening a name
-// relative to a handle.
+DirectoryHandle as_directory(HANDLE handle) {
+  return reinterpret_cast<DirectoryHandle>(handle);
+}
+
+DirectoryId id_of(const FILE_ID_128& id) {
+  DirectoryId result;
+  std::memcpy(&result.low, id.Identifier, 8);
+  std::memcpy(&result.high, id.Identifier + 8, 8);
+  // FILE_INVALID_FILE_ID: the file system has no such ID for it.
+  if (result.low == ~std::uint64_t{0} && result.high == ~std::uint64_t{0}) {
+    return DirectoryId{};
+  }
+  return result;
+}
+
+DirectoryId id_of(std::uint64_t id) {
+  DirectoryId result;
+  if (id != ~std::uint64_t{0}) {
+    result.low = id;
+  }
+  return result;
+}
+
+EntryType type_of_attributes(DWORD attributes, DWORD reparse_tag) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return EntryType::other;
+  }
+  return is_link(attributes, reparse_tag) ? EntryType::link : EntryType::directory;
+}
+
 class SystemDirectories final : public DirectorySource {
  public:
   SystemDirectories() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll != nullptr) {
-      nt_create_file_ = reinterpret_cast<NtCreateFileFunction>(
-          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
-      status_to_error_ = reinterpret_cast<StatusToErrorFunction>(
-          reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+      load(ntdll, "NtCreateFile", nt_create_file_);
+      load(ntdll, "NtQueryInformationFile", nt_query_information_file_);
+      load(ntdll, "NtQueryDirectoryFile", nt_query_directory_file_);
+      load(ntdll, "RtlNtStatusToDosError", status_to_error_);
     }
   }
 
-  HANDLE open_start(const std::wstring& path, DWORD& error) override {
+  DirectoryHandle open_start(NativeStringView path, unsigned long& error) override {
+    return open_path(long_path_form(path), error);
+  }
+
+  DirectoryHandle open_child(DirectoryHandle parent, NativeStringView name,
+                             bool through_placeholder, unsigned long& error) override {
+    ULONG options = FILE_DIRECTORY_FILE | (through_placeholder ? 0 : FILE_OPEN_REPARSE_POINT);
+    return open_relative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         options, error);
+  }
+
+  // An NT name relative to a handle cannot hold "..": the parent is opened
+  // by the path the system gives the handle.
+  DirectoryHandle open_parent(DirectoryHandle directory, unsigned long& error) override {
+    std::vector<wchar_t> path(1024);
+    for (;;) {
+      DWORD length = GetFinalPathNameByHandleW(as_handle(directory), path.data(),
+                                               static_cast<DWORD>(path.size()), 0);
+      if (length == 0) {
+        error = GetLastError();
+        return k_no_directory;
+      }
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      path.resize(length + 1);
+    }
+    std::wstring parent(path.begin(), path.end());
+    std::size_t slash = parent.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash + 1 == parent.size()) {
+      error = ERROR_BAD_PATHNAME;
+      return k_no_directory;
+    }
+    parent.resize(slash);
+    return open_path(parent, error);
+  }
+
+  bool describe(DirectoryHandle directory, bool kind, Description& described,
+                unsigned long& error) override {
+    IO_STATUS_BLOCK status_block;
+    NTSTATUS status;
+    if (width_ == Width::wide) {
+      FILE_ID_INFO id;
+      status = query(directory, status_block, &id, sizeof id, k_file_id_information);
+      if (status >= 0) {
+        described.id = id_of(id.FileId);
+      } else if (is_unsupported(status)) {
+        // Not comparable with the listing's: none.
+        described.id = DirectoryId{};
+      } else {
+        error = status_to_error_(status);
+        return false;
+      }
+    } else {
+      FILE_INTERNAL_INFORMATION id;
+      status = query(directory, status_block, &id, sizeof id, k_file_internal_information);
+      if (status < 0) {
+        error = status_to_error_(status);
+        return false;
+      }
+      described.id = id_of(static_cast<std::uint64_t>(id.IndexNumber.QuadPart));
+    }
+    described.link = false;
+    described.placeholder = false;
+    if (kind) {
+      FILE_ATTRIBUTE_TAG_INFO tag;
+      status = query(directory, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
+      if (status < 0) {
+        error = status_to_error_(status);
+        return false;
+      }
+      described.link = is_link(tag.FileAttributes, tag.ReparseTag);
+      described.placeholder = is_reparse_point(tag.FileAttributes) && !described.link;
+    }
+    return true;
+  }
+
+  bool type_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
+               unsigned long& error) override {
+    DirectoryHandle entry =
+        open_relative(parent, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_OPEN_REPARSE_POINT,
+                      error);
+    if (entry == k_no_directory) {
+      return false;
+    }
+    IO_STATUS_BLOCK status_block;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    NTSTATUS status = query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
+    CloseHandle(as_handle(entry));
+    if (status < 0) {
+      error = status_to_error_(status);
+      return false;
+    }
+    type = type_of_attributes(tag.FileAttributes, tag.ReparseTag);
+    return true;
+  }
+
+  bool list(DirectoryHandle directory, EntrySink& sink, unsigned long& error) override {
+    if (width_ != Width::narrow) {
+      NTSTATUS status = list_as<FILE_ID_EXTD_DIR_INFO>(directory, sink,
+                                                        k_file_id_extd_directory_information);
+      if (width_ == Width::undecided && is_unsupported(status)) {
+        width_ = Width::narrow;
+      } else {
+        width_ = Width::wide;
+        return finished(status, error);
+      }
+    }
+    return finished(list_as<FILE_ID_BOTH_DIR_INFO>(directory, sink,
+                                                   k_file_id_both_directory_information),
+                    error);
+  }
+
+  void close(DirectoryHandle directory) override { CloseHandle(as_handle(directory)); }
+
+  bool is_exhaustion(unsigned long error) const override {
+    return is_exhaustion_error(static_cast<DWORD>(error));
+  }
+
+  bool opens_links_themselves() const override { return true; }
+
+ private:
+  using NtCreateFileFunction = decltype(&NtCreateFile);
+  using NtQueryInformationFileFunction = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                                          int);
+  using NtQueryDirectoryFileFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID,
+                                                        PIO_STATUS_BLOCK, PVOID, ULONG, int,
+                                                        BOOLEAN, PUNICODE_STRING, BOOLEAN);
+  using StatusToErrorFunction = decltype(&RtlNtStatusToDosError);
+  static constexpr ULONG k_listing_size = 64 * 1024;
+
+  enum class Width { undecided, wide, narrow };
+
+  template <typename Function>
+  static void load(HMODULE module, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  }
+
+  bool loaded(unsigned long& error) const {
+    if (nt_create_file_ == nullptr || nt_query_information_file_ == nullptr ||
+        nt_query_directory_file_ == nullptr || status_to_error_ == nullptr) {
+      error = ERROR_PROC_NOT_FOUND;
+      return false;
+    }
+    return true;
+  }
+
+  static DirectoryHandle open_path(const std::wstring& path, unsigned long& error) {
     HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       error = GetLastError();
+      return k_no_directory;
     }
-    return handle;
+    return as_directory(handle);
   }
 
-  HANDLE open_child(HANDLE parent, std::wstring_view name, bool through_reparse_point,
-                    DWORD& error) override {
-    if (nt_create_file_ == nullptr || status_to_error_ == nullptr) {
-      error = ERROR_PROC_NOT_FOUND;
-      return INVALID_HANDLE_VALUE;
+  DirectoryHandle open_relative(DirectoryHandle parent, NativeStringView name, ACCESS_MASK access,
+                                ULONG options, unsigned long& error) {
+    if (!loaded(error)) {
+      return k_no_directory;
     }
     UNICODE_STRING object_name;
     object_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     object_name.MaximumLength = object_name.Length;
     object_name.Buffer = const_cast<wchar_t*>(name.data());
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &object_name, 0, parent, nullptr);
+    InitializeObjectAttributes(&attributes, &object_name, 0, as_handle(parent), nullptr);
     IO_STATUS_BLOCK status_block;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    ULONG options = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
-                    FILE_OPEN_FOR_BACKUP_INTENT |
-                    (through_reparse_point ? 0 : FILE_OPEN_REPARSE_POINT);
     NTSTATUS status = nt_create_file_(
-        &handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes,
-        &status_block, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        FILE_OPEN, options, nullptr, 0);
+        &handle, access, &attributes, &status_block, nullptr, 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+        options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
     if (status < 0) {
       error = status_to_error_(status);
-      return INVALID_HANDLE_VALUE;
+      return k_no_directory;
     }
-    return handle;
+    return as_directory(handle);
   }
 
-  bool describe(HANDLE directory, OpenedDirectory& opened, DWORD& error) override {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(directory, &information)) {
-      error = GetLastError();
-      return false;
+  NTSTATUS query(DirectoryHandle directory, IO_STATUS_BLOCK& status_block, void* information,
+                 ULONG size, int information_class) {
+    unsigned long error = 0;
+    if (!loaded(error)) {
+      return k_status_not_implemented;
     }
-    opened.attributes = information.dwFileAttributes;
-    opened.reparse_tag = 0;
-    opened.file_id = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-    // Only a reparse point has a tag to ask for.
-    if (is_reparse_point(opened.attributes)) {
-      FILE_ATTRIBUTE_TAG_INFO tag;
-      if (!GetFileInformationByHandleEx(directory, FileAttributeTagInfo, &tag, sizeof tag)) {
-        error = GetLastError();
-        return false;
-      }
-      opened.reparse_tag = tag.ReparseTag;
-    }
-    return true;
+    return nt_query_information_file_(as_handle(directory), &status_block, information, size,
+                                      information_class);
   }
 
-  bool list(HANDLE directory, EntrySink& sink, DWORD& error) override {
-    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-    for (bool first = true;; first = false) {
-      if (!GetFileInformationByHandleEx(directory, kind, buffer_.get(), k_listing_size)) {
-        DWORD code = GetLastError();
+  // Lists the whole directory in entries of type Info; gives the status
+  // that ended the listing.
+  template <typename Info>
+  NTSTATUS list_as(DirectoryHandle directory, EntrySink& sink, int information_class) {
+    unsigned long error = 0;
+    if (!loaded(error)) {
+      return k_status_not_implemented;
+    }
+    for (BOOLEAN restart = TRUE;; restart = FALSE) {
+      IO_STATUS_BLOCK status_block;
+      NTSTATUS status = nt_query_directory_file_(as_handle(directory), nullptr, nullptr, nullptr,
+                                                 &status_block, buffer_.get(), k_listing_size,
+                                                 information_class, FALSE, nullptr, restart);
+      if (status < 0) {
         // A drive's root has no "." entry, so an empty one lists nothing.
-        if (code == ERROR_NO_MORE_FILES || (first && code == ERROR_FILE_NOT_FOUND)) {
-          return true;
-        }
-        error = code;
-        return false;
+        return restart && status == k_status_no_such_file ? k_status_no_more_files : status;
       }
-      kind = FileIdBothDirectoryInfo;
       const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.get());
       for (std::size_t at = 0;;) {
-        const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
+        const auto* info = reinterpret_cast<const Info*>(bytes + at);
         ListedEntry entry;
         entry.name = {info->FileName, info->FileNameLength / sizeof(wchar_t)};
-        entry.attributes = info->FileAttributes;
-        // For a reparse point the listing gives its tag where the size of
-        // the extended attributes would stand.
-        entry.reparse_tag = is_reparse_point(info->FileAttributes) ? info->EaSize : 0;
-        entry.file_id = static_cast<std::uint64_t>(info->FileId.QuadPart);
+        DWORD tag = is_reparse_point(info->FileAttributes) ? reparse_tag_of(*info) : 0;
+        entry.type = type_of_attributes(info->FileAttributes, tag);
+        entry.special = entry.type == EntryType::directory && is_reparse_point(info->FileAttributes);
+        entry.id = listed_id(*info);
         sink.take(entry);
         if (info->NextEntryOffset == 0) {
           break;
@@ -374,15 +328,28 @@ class SystemDirectories final : public DirectorySource {
     }
   }
 
-  void close(HANDLE directory) override { CloseHandle(directory); }
+  static DWORD reparse_tag_of(const FILE_ID_EXTD_DIR_INFO& info) { return info.ReparsePointTag; }
+  // For a reparse point this listing gives its tag where the size of the
+  // extended attributes would stand.
+  static DWORD reparse_tag_of(const FILE_ID_BOTH_DIR_INFO& info) { return info.EaSize; }
+  static DirectoryId listed_id(const FILE_ID_EXTD_DIR_INFO& info) { return id_of(info.FileId); }
+  static DirectoryId listed_id(const FILE_ID_BOTH_DIR_INFO& info) {
+    return id_of(static_cast<std::uint64_t>(info.FileId.QuadPart));
+  }
 
- private:
-  using NtCreateFileFunction = decltype(&NtCreateFile);
-  using StatusToErrorFunction = decltype(&RtlNtStatusToDosError);
-  static constexpr DWORD k_listing_size = 64 * 1024;
+  bool finished(NTSTATUS status, unsigned long& error) {
+    if (status == k_status_no_more_files) {
+      return true;
+    }
+    error = status_to_error_ != nullptr ? status_to_error_(status) : ERROR_PROC_NOT_FOUND;
+    return false;
+  }
 
   NtCreateFileFunction nt_create_file_ = nullptr;
+  NtQueryInformationFileFunction nt_query_information_file_ = nullptr;
+  NtQueryDirectoryFileFunction nt_query_directory_file_ = nullptr;
   StatusToErrorFunction status_to_error_ = nullptr;
+  Width width_ = Width::undecided;
   // Aligned for the listing's 64-bit fields.
   std::unique_ptr<std::uint64_t[]> buffer_{new std::uint64_t[k_listing_size / 8]};
 };
@@ -393,10 +360,22 @@ bool is_link(DWORD attributes, DWORD reparse_tag) {
   return is_reparse_point(attributes) && (reparse_tag == 0 || IsReparseTagNameSurrogate(reparse_tag));
 }
 
-bool walk_directories(NativeStringView start_path, DirectorySource& source,
-                      DirectoryVisitor& visitor, WalkFailure& failure) {
-  Walker walker(start_path, source, visitor, failure);
-  return walker.walk();
+bool is_exhaustion_error(DWORD code) {
+  switch (code) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NONPAGED_SYSTEM_RESOURCES:
+    case ERROR_PAGED_SYSTEM_RESOURCES:
+    case ERROR_WORKING_SET_QUOTA:
+    case ERROR_PAGEFILE_QUOTA:
+    case ERROR_COMMITMENT_LIMIT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure) {

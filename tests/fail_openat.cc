@@ -1,8 +1,17 @@
-// Preloaded into the tool to make every Nth openat() fail with ENFILE, as
-// when the system's table of open files is full: FAIL_OPENAT_EVERY=N.
+// Preloaded into the tool to make the walk's system calls fail:
+//   FAIL_OPENAT_EVERY=N      every Nth openat() fails with ENFILE, as when the
+//                            system's table of open files is full
+//   FAIL_DIRENT_UNKNOWN=1    getdents64() leaves every entry's type unknown,
+//                            as some file systems do
+//   FAIL_FSTATAT_ERRNO=E     fstatat() fails with errno E (a number)
+//   FAIL_FSTAT_ERRNO=E       fstat() fails with errno E
+//   FAIL_EINTR_EVERY=N       every Nth call of openat(), getdents64(),
+//                            fstatat() and fstat() is interrupted (EINTR)
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,21 +21,42 @@
 namespace {
 
 using OpenAt = int (*)(int, const char*, int, ...);
+using GetDents = ssize_t (*)(int, void*, size_t);
+using FStatAt = int (*)(int, const char*, struct stat*, int);
+using FStat = int (*)(int, struct stat*);
+
+int setting(const char* name) {
+  const char* text = std::getenv(name);
+  return text == nullptr ? 0 : std::atoi(text);
+}
 
 int every() {
-  static const int n = [] {
-    const char* text = std::getenv("FAIL_OPENAT_EVERY");
-    return text == nullptr ? 0 : std::atoi(text);
-  }();
+  static const int n = setting("FAIL_OPENAT_EVERY");
   return n;
 }
 
 std::atomic<long> calls{0};
+std::atomic<long> interruptible_calls{0};
+
+// Whether this call is one to interrupt.
+bool interrupted() {
+  static const int n = setting("FAIL_EINTR_EVERY");
+  if (n > 0 && ++interruptible_calls % n == 0) {
+    errno = EINTR;
+    return true;
+  }
+  return false;
+}
+
+template <typename Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
 
 }  // namespace
 
 extern "C" int openat(int dir_fd, const char* path, int flags, ...) {
-  static const auto real = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat"));
+  static const auto real_openat = real<OpenAt>("openat");
   mode_t mode = 0;
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list arguments;
@@ -38,5 +68,51 @@ extern "C" int openat(int dir_fd, const char* path, int flags, ...) {
     errno = ENFILE;
     return -1;
   }
-  return real(dir_fd, path, flags, mode);
+  if (interrupted()) {
+    return -1;
+  }
+  return real_openat(dir_fd, path, flags, mode);
+}
+
+extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) {
+  static const auto real_getdents64 = real<GetDents>("getdents64");
+  static const bool unknown = setting("FAIL_DIRENT_UNKNOWN") != 0;
+  if (interrupted()) {
+    return -1;
+  }
+  ssize_t result = real_getdents64(fd, buffer, size);
+  if (unknown) {
+    for (ssize_t at = 0; at < result;) {
+      auto* entry = reinterpret_cast<struct dirent64*>(static_cast<char*>(buffer) + at);
+      entry->d_type = DT_UNKNOWN;
+      at += entry->d_reclen;
+    }
+  }
+  return result;
+}
+
+extern "C" int fstatat(int dir_fd, const char* path, struct stat* status, int flags) {
+  static const auto real_fstatat = real<FStatAt>("fstatat");
+  static const int error = setting("FAIL_FSTATAT_ERRNO");
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  if (interrupted()) {
+    return -1;
+  }
+  return real_fstatat(dir_fd, path, status, flags);
+}
+
+extern "C" int fstat(int fd, struct stat* status) {
+  static const auto real_fstat = real<FStat>("fstat");
+  static const int error = setting("FAIL_FSTAT_ERRNO");
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  if (interrupted()) {
+    return -1;
+  }
+  return real_fstat(fd, status);
 }

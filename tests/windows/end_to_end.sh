@@ -206,7 +206,10 @@ test_utf8_under_every_code_page() {
 
 # A directory swapped for a link after its parent was listed is not entered:
 # proj/a is walked first (Wine lists sorted), and proj/b becomes a link to a
-# directory outside the tree meanwhile.
+# directory outside the tree meanwhile. Under Wine opening the link opens its
+# target, another directory than the one listed: the run fails naming it,
+# with the blocks before it written. A swap before proj's listing shows the
+# link there, which is not entered.
 test_directory_swapped_for_a_link() {
   local base=$work/swap top=$work/swap/proj try caught=0
   mkdir -p "$top/b/inside" "$base/outside/secret/inner"
@@ -219,12 +222,21 @@ test_directory_swapped_for_a_link() {
     mv "$top/b" "$base/b.real" && ln -s ../outside "$top/b"
     wait "$tool"
     status=$?
+    out=$(cat "$work/out")
     err=$(cat "$work/err")
-    expect_success "swap, try $try"
+    if [ "$status" -eq 1 ] &&
+      [ "$err" = "fernwright: error: cannot walk directory 'proj/b': changed while it was walked" ]; then
+      caught=$((caught + 1))
+      grep -q 'proj/a/d4000' "$top/fernwright.txt" ||
+        fail "swap, try $try: the blocks before proj/b are missing"
+    else
+      expect_success "swap, try $try"
+      grep -q 'proj/b/inside' "$top/fernwright.txt" &&
+        fail "swap, try $try: proj/b walked although it was a link when listed"
+    fi
     if grep -q 'secret' "$top/fernwright.txt"; then
       fail "swap, try $try: a block for a directory outside the tree"
     fi
-    grep -q 'proj/b/inside' "$top/fernwright.txt" || caught=$((caught + 1))
     rm "$top/b" && mv "$base/b.real" "$top/b"
   done
   echo "swap: $caught of 3 runs saw proj/b change under them"

@@ -1,0 +1,92 @@
+// The walk's system calls failing for the process, not for the directory,
+// made so by the preloaded fail_openat shim: running out is the run's
+// failure, never a directory left out, and an interrupted call is retried.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fernwright::testing {
+namespace {
+
+// Three subdirectories in each directory, three levels deep: walking the
+// first one down, every directory above still has one to walk, so four
+// descriptors are held at once whatever the listing order.
+std::string make_bushy_tree(const TempDir& temp) {
+  std::string top = temp / "proj";
+  make_directories(top);
+  for (const char* a : {"a", "b", "c"}) {
+    for (const char* b : {"a", "b", "c"}) {
+      for (const char* c : {"a", "b", "c"}) {
+        make_directories(top + "/" + a + "/" + b + "/" + c);
+      }
+    }
+  }
+  return top;
+}
+
+std::string output_of(const std::string& top) {
+  return read_file(top + "/fernwright.txt").value_or("<no file>");
+}
+
+TEST(RunningOut, FailsTheRunAndAnInterruptedCallIsRetried) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    long max_open_files;  // 0, 1 and 2 are the standard streams, 3 the output
+    const char* error;    // nullptr: the whole tree is written
+  };
+  const std::string enomem = std::to_string(ENOMEM);
+  const Case cases[] = {
+      {"types unknown", {"FAIL_DIRENT_UNKNOWN=1"}, 0, nullptr},
+      {"types unknown, calls interrupted", {"FAIL_DIRENT_UNKNOWN=1", "FAIL_EINTR_EVERY=2"}, 0,
+       nullptr},
+      {"types unknown, no memory to find them out",
+       {"FAIL_DIRENT_UNKNOWN=1", "FAIL_FSTATAT_ERRNO=" + enomem}, 0,
+       "fernwright: error: cannot open directory 'proj': Cannot allocate memory\n"},
+      {"two descriptors, calls interrupted", {"FAIL_EINTR_EVERY=2"}, 6, nullptr},
+      {"two descriptors, no memory to note one closed", {"FAIL_FSTAT_ERRNO=" + enomem}, 6,
+       "fernwright: error: cannot open directory 'proj': Cannot allocate memory\n"},
+  };
+  TempDir temp;
+  std::string top = make_bushy_tree(temp);
+  std::string expected = blocks_for(listed_tree(top));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifdef FERNWRIGHT_SANITIZED
+    if (c.max_open_files != 0) {
+      std::cout << "not run under the sanitizers, whose checks need descriptors of their own at "
+                   "this limit: "
+                << c.name << "\n";
+      continue;
+    }
+#endif
+    RunOptions options;
+    options.environment = {"LD_PRELOAD=" FERNWRIGHT_FAIL_OPENAT,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment.insert(options.environment.end(), c.environment.begin(),
+                               c.environment.end());
+    options.max_open_files = c.max_open_files;
+    RunResult result = run_tool(top, options);
+    std::string written = output_of(top);
+    if (c.error == nullptr) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(written, expected);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_LT(written.size(), expected.size());
+    EXPECT_EQ(written, expected.substr(0, written.size()));
+  }
+}
+
+}  // namespace
+}  // namespace fernwright::testing
