@@ -331,9 +331,8 @@ endfunction()
 # Runs fernwright in <top> and sets <out> to what it wrote, under a lock on
 # <top>: two configures of one tree at once (Debug and Release, an IDE's two
 # presets) must not read a file the other one is rewriting. What it wrote
-# is kept as <kept> and leaves the tree, unless a fernwright.txt was there
-# before.
-function(_fernwright_run top kept out)
+# leaves the tree, unless a fernwright.txt was there before.
+function(_fernwright_run top out)
   get_target_property(program fernwright::fernwright LOCATION)
   set(darwin_temp "")
   if(CMAKE_HOST_APPLE)
@@ -383,7 +382,6 @@ function(_fernwright_run top kept out)
     message(FATAL_ERROR "fernwright failed in '${top}' (${result}): ${error}")
   endif()
   file(READ "${output_file}" text)
-  file(WRITE "${kept}" "${text}")
   if(NOT existed)
     file(REMOVE "${output_file}")
   endif()
@@ -469,7 +467,7 @@ function(fernwright_add_directories target top)
     endif()
   endforeach()
 
-  _fernwright_run("${top_path}" "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" text)
+  _fernwright_run("${top_path}" text)
   if(text STREQUAL "")
     message(FATAL_ERROR "fernwright_add_directories: fernwright could not list '${top_path}' "
                         "(it wrote no block, not even the top directory's): is it readable?")
@@ -479,6 +477,9 @@ function(fernwright_add_directories target top)
     message(FATAL_ERROR "fernwright_add_directories: '${top_path}/fernwright.txt' is not taken: "
                         "${error} (did something else write it?)")
   endif()
+  # Kept only once it is fernwright's: whatever else was put at its name (a
+  # link to a file of this user's) is never copied to the build tree.
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" "${text}")
   _fernwright_sort_by_path("${directories}" directories)
   string(CONCAT walked "${directories}")
   file(REAL_PATH "${CMAKE_BINARY_DIR}" binary_dir)
