@@ -319,6 +319,35 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   ASSERT_EQ(build(build_directory).status, 0);
 }
 
+// A tree inside the build tree, as FetchContent unpacks one into
+// _deps/<name>-src, is taken whole; the build directory as the top fails.
+TEST(CMakeSelection, ATreeInTheBuildTreeIsTakenWhole) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string build_directory = project + "/build";
+  std::string top = build_directory + "/_deps/sdk-src";
+  make_directories(top + "/Src");
+  make_directories(top + "/Inc");
+  write_file(top + "/Inc/sdk.h", "int sdk(void);\n");
+  write_file(top + "/Src/sdk.c", "#include \"sdk.h\"\nint sdk(void) { return 0; }\n");
+  write_file(top + "/Src/main.c", "#include \"sdk.h\"\nint main(void) { return sdk(); }\n");
+  write_project(project, "\"${CMAKE_BINARY_DIR}/_deps/sdk-src\"");
+  RunResult configured = configure(project, build_directory);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(include_directories(build_directory, top), (std::vector<std::string>{".", "Inc"}));
+  RunResult built = build(build_directory);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  EXPECT_NE(symbols(build_directory + "/app").find(" T sdk\n"), std::string::npos);
+
+  write_project(project, "\"${CMAKE_CURRENT_SOURCE_DIR}\"");
+  write_file(project + "/main.c", "int main(void) { return 0; }\n");
+  RunResult in_source = configure(project, project);
+  EXPECT_NE(in_source.status, 0);
+  EXPECT_NE(flat(in_source.err).find("'" + project + "' is the build directory"),
+            std::string::npos)
+      << in_source.err;
+}
+
 // The tool writes where it walks: a tree the configure may not write to
 // fails the configure, which says why.
 TEST(CMakeSelection, AReadOnlyTreeFailsSayingWhy) {
