@@ -575,7 +575,14 @@ function(fernwright_add_directories target top)
     _fernwright_include_directories("${top_path}" "${directories}" "${entries}" "${sources}"
                                     include_directories)
   endif()
-  _fernwright_check_command_line("${target}" "${include_directories}")
+  # The target's compile lines carry the include directories it has already
+  # (another tree's, given by an earlier call) as well.
+  get_target_property(flagged "${target}" INCLUDE_DIRECTORIES)
+  if(flagged STREQUAL "flagged-NOTFOUND")
+    set(flagged "")
+  endif()
+  list(APPEND flagged ${include_directories})
+  _fernwright_check_command_line("${target}" "${flagged}")
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(cxx FALSE)
   list(FIND languages CXX at)

@@ -268,6 +268,20 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
       << refused.err;
   EXPECT_NE(refused.err.find("EXCLUDE"), std::string::npos) << refused.err;
 
+  // A limit that the tree passes alone, but not with another tree's
+  // directories given to the same target first: the compile lines carry both.
+  std::string two = temp / "two";
+  for (int module = 0; module < 60; ++module) {
+    std::string m = two + "/lib/module" + std::to_string(module);
+    write_file((make_directories(m), m + "/m.h"), "\n");
+  }
+  write_project(two, "lib)\nfernwright_add_directories(app \"" + top + "\"");
+  std::vector<std::string> fits = {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=15600"};
+  ASSERT_EQ(configure(project, project + "/build-fits", fits).status, 0);
+  RunResult both = configure(two, two + "/build", fits);
+  EXPECT_NE(both.status, 0);
+  EXPECT_NE(flat(both.err).find("302 include directories take"), std::string::npos) << both.err;
+
   std::string build_directory = project + "/build";
   RunResult configured = configure(project, build_directory);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
