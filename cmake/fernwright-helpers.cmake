@@ -374,6 +374,11 @@ function(_fernwright_run top out)
     ENCODING UTF-8
   )
   if(NOT result EQUAL 0)
+    # What a failed run wrote goes too: the next configure would take it for
+    # a file of the tree's own and leave it there for good.
+    if(NOT existed)
+      file(REMOVE "${output_file}")
+    endif()
     string(STRIP "${error}" error)
     if(error MATCHES "'fernwright\\.txt'")
       string(APPEND error "\n(fernwright writes its file in the directory it walks, and the helper "

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -331,6 +332,17 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   ASSERT_TRUE(kept.has_value());
   EXPECT_NE(kept->find("target_include_directories"), std::string::npos);
   ASSERT_EQ(build(build_directory).status, 0);
+
+  // Nor does a run that fails (a name the output cannot encode), so that
+  // the configure after the name is fixed leaves none either.
+  std::string bad = project + "/bad\xff";
+  make_directories(bad);
+  RunResult failed = configure(project, build_directory);
+  EXPECT_NE(failed.status, 0);
+  EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value()) << failed.err;
+  rmdir(bad.c_str());
+  ASSERT_EQ(configure(project, build_directory).status, 0);
+  EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value());
 }
 
 // A tree inside the build tree, as FetchContent unpacks one into
