@@ -20,7 +20,8 @@
 #      the include order and the sources depend on the tree alone, never on
 #      the order a file system lists it in;
 #   3. drops, each with everything beneath it: the build directory and any
-#      other CMake build directory (one holding a CMakeCache.txt), the
+#      other CMake build directory (one holding a CMakeCache.txt or
+#      CMakeFiles/<version>/), the
 #      directories between them and the top that hold nothing else, hidden
 #      directories (a name that begins with '.') unless KEEP_HIDDEN is given,
 #      and the directories that the EXCLUDE patterns (as in a .gitignore)
@@ -526,10 +527,18 @@ function(fernwright_add_directories target top)
     set(builds "${entries}")
     list(FILTER builds INCLUDE REGEX "/CMakeCache\\.txt$")
     list(TRANSFORM builds REPLACE "/CMakeCache\\.txt$" "")
+    # One whose first configure is running (another preset's, at the same
+    # time) has no CMakeCache.txt yet, but CMake's compiler checks have put
+    # their sources in its CMakeFiles/<version>/ already.
+    set(starting "${walked}")
+    list(FILTER starting INCLUDE REGEX "/CMakeFiles/[0-9]+\\.[0-9][^/]*$")
+    list(TRANSFORM starting REPLACE "/CMakeFiles/[^/]*$" "")
+    list(APPEND builds ${starting})
     list(FIND builds "${top_path}" at)
     if(NOT at EQUAL -1)
-      message(FATAL_ERROR "fernwright_add_directories: '${top_path}' holds a CMakeCache.txt: it is "
-                          "a build directory, of which nothing is taken")
+      message(FATAL_ERROR "fernwright_add_directories: '${top_path}' holds a CMakeCache.txt or "
+                          "CMakeFiles/<version>/: it is a build directory, of which nothing is "
+                          "taken")
     endif()
     if(NOT binary_dir STREQUAL "")
       list(APPEND builds "${binary_dir}")

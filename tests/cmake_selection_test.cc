@@ -320,6 +320,12 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
                 .status,
             0);
   ASSERT_EQ(configure(project, project + "/build/release").status, 0);
+  // A third preset's first configure, running meanwhile: no CMakeCache.txt
+  // yet, but the compiler checks' files.
+  std::string starting = project + "/build/starting/CMakeFiles/3.25.1";
+  make_directories(starting + "/CompilerIdC");
+  write_file(starting + "/CMakeSystem.cmake", "\n");
+  write_file(starting + "/CompilerIdC/CMakeCCompilerId.c", "int main(void) { return 1; }\n");
   std::string build_directory = project + "/build/debug";
   RunResult configured = configure(project, build_directory);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
