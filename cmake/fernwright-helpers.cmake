@@ -38,7 +38,8 @@
 #      anything but the sources and the directories kept (all of them with
 #      ALL_INCLUDE_DIRECTORIES), fails when their flags pass the command
 #      line's limit, and warns of headers in them that hide others;
-#   6. hands the directories and files to the target;
+#   6. hands the directories and files to the target, and warns at the end
+#      of the configure of those in a language the project does not enable;
 #   7. records each directory kept as a configure dependency, so that a plain
 #      build configures again when one of them gains, loses or renames an
 #      entry.
@@ -421,6 +422,25 @@ function(_fernwright_check_files files top)
   endif()
 endfunction()
 
+# Run at the end of the top directory, once every language the project
+# enables is known: warns of the sources the helper took in a language that
+# is not enabled, which CMake leaves out of the build without a word (a
+# firmware without its startup file links, but does not boot).
+function(_fernwright_check_languages)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  foreach(language IN ITEMS C CXX ASM)
+    get_property(files GLOBAL PROPERTY _fernwright_sources_${language})
+    list(FIND languages ${language} at)
+    if(files AND at EQUAL -1)
+      list(JOIN files "\n  " shown)
+      message(WARNING "fernwright_add_directories: the project does not enable ${language}, so "
+                      "CMake builds none of these sources: enable it (project(<name> LANGUAGES "
+                      "... ${language}) or enable_language(${language})) or EXCLUDE them:\n  "
+                      "${shown}")
+    endif()
+  endforeach()
+endfunction()
+
 function(fernwright_add_directories target top)
   cmake_parse_arguments(PARSE_ARGV 2 arg "KEEP_HIDDEN;ALL_INCLUDE_DIRECTORIES" ""
                         "EXCLUDE;EXTRA_SUFFIXES")
@@ -629,6 +649,21 @@ function(fernwright_add_directories target top)
     list(FILTER assembler INCLUDE REGEX "\\.(s|sx)$")
     if(assembler)
       set_source_files_properties(${assembler} PROPERTIES LANGUAGE ASM)
+    endif()
+    _fernwright_suffix_expression(".c" "${ignore_case}" C_suffixes)
+    _fernwright_suffix_expression(".cpp;.cc;.cxx;.c++" "${ignore_case}" CXX_suffixes)
+    _fernwright_suffix_expression(".S;.s;.sx" FALSE ASM_suffixes)
+    foreach(language IN ITEMS C CXX ASM)
+      set(in_language "${sources}")
+      list(FILTER in_language INCLUDE REGEX "${${language}_suffixes}")
+      if(in_language)
+        set_property(GLOBAL APPEND PROPERTY _fernwright_sources_${language} ${in_language})
+      endif()
+    endforeach()
+    get_property(deferred GLOBAL PROPERTY _fernwright_languages_checked SET)
+    if(NOT deferred)
+      set_property(GLOBAL PROPERTY _fernwright_languages_checked TRUE)
+      cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_check_languages)
     endif()
   endif()
 endfunction()

@@ -351,6 +351,32 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value());
 }
 
+// A source in a language the project does not enable, which CMake would
+// leave out of the build without a word, is named once the configure knows
+// every language; one enabled after the call is no reason to warn.
+TEST(CMakeSelection, SourcesInALanguageNotEnabledAreNamed) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/fw";
+  make_directories(top + "/startup");
+  write_file(top + "/main.c", "int main(void) { return 0; }\n");
+  write_file(top + "/startup/startup.S", "  .globl Reset_Handler\nReset_Handler:\n  nop\n");
+  write_project(project, "fw");
+  RunResult without = configure(project, project + "/build");
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_NE(flat(without.err).find("does not enable ASM, so CMake builds none of these sources"),
+            std::string::npos)
+      << without.err;
+  EXPECT_NE(without.err.find(top + "/startup/startup.S"), std::string::npos) << without.err;
+
+  write_project(project, "fw)\nenable_language(ASM");
+  RunResult enabled = configure(project, project + "/build-asm");
+  ASSERT_EQ(enabled.status, 0) << enabled.err;
+  EXPECT_EQ(enabled.err.find("startup.S"), std::string::npos) << enabled.err;
+  ASSERT_EQ(build(project + "/build-asm").status, 0);
+  EXPECT_NE(symbols(project + "/build-asm/app").find(" Reset_Handler\n"), std::string::npos);
+}
+
 // A tree inside the build tree, as FetchContent unpacks one into
 // _deps/<name>-src, is taken whole; the build directory as the top fails.
 TEST(CMakeSelection, ATreeInTheBuildTreeIsTakenWhole) {
