@@ -114,7 +114,8 @@ std::string config_dir() {
 void write_package(const std::string& dir, const std::string& program) {
   make_directories(dir);
   for (const char* name : {"/fernwright-helpers.cmake", "/fernwright-patterns.cmake"}) {
-    write_file(dir + name, read_file(std::string(FERNWRIGHT_SOURCE_DIR "/cmake") + name).value_or(""));
+    write_file(dir + name,
+               read_file(std::string(FERNWRIGHT_SOURCE_DIR "/cmake") + name).value_or(""));
   }
   write_file(dir + "/fernwrightConfig.cmake",
              "add_executable(fernwright::fernwright IMPORTED)\n"
