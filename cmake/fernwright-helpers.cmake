@@ -644,11 +644,13 @@ function(fernwright_add_directories target top)
   endif()
   if(sources)
     target_sources("${target}" PRIVATE ${sources})
-    # .s and .sx are assembler whatever CMake makes of the suffix.
+    # .s and .sx are assembler whatever CMake makes of the suffix, for the
+    # target too where it was made in another directory than this call.
     set(assembler "${sources}")
     list(FILTER assembler INCLUDE REGEX "\\.(s|sx)$")
     if(assembler)
-      set_source_files_properties(${assembler} PROPERTIES LANGUAGE ASM)
+      set_source_files_properties(${assembler} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                                  TARGET_DIRECTORY "${target}" PROPERTIES LANGUAGE ASM)
     endif()
     _fernwright_suffix_expression(".c" "${ignore_case}" C_suffixes)
     _fernwright_suffix_expression(".cpp;.cc;.cxx;.c++" "${ignore_case}" CXX_suffixes)

@@ -369,12 +369,27 @@ TEST(CMakeSelection, SourcesInALanguageNotEnabledAreNamed) {
       << without.err;
   EXPECT_NE(without.err.find(top + "/startup/startup.S"), std::string::npos) << without.err;
 
-  write_project(project, "fw)\nenable_language(ASM");
+  // Called in a subdirectory of the target's, with ASM enabled after the
+  // call: no warning, and a .sx file, which CMake does not know for
+  // assembler by itself, is assembled too.
+  write_file(top + "/startup/vectors.sx", "  .globl vectors\nvectors:\n  nop\n");
+  write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_executable(app)
+add_subdirectory(sub)
+enable_language(ASM)
+)");
+  write_file((make_directories(project + "/sub"), project + "/sub/CMakeLists.txt"),
+             "fernwright_add_directories(app ../fw EXTRA_SUFFIXES .sx)\n");
   RunResult enabled = configure(project, project + "/build-asm");
   ASSERT_EQ(enabled.status, 0) << enabled.err;
   EXPECT_EQ(enabled.err.find("startup.S"), std::string::npos) << enabled.err;
-  ASSERT_EQ(build(project + "/build-asm").status, 0);
-  EXPECT_NE(symbols(project + "/build-asm/app").find(" Reset_Handler\n"), std::string::npos);
+  RunResult built = build(project + "/build-asm");
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  std::string defined = symbols(project + "/build-asm/app");
+  EXPECT_NE(defined.find(" Reset_Handler\n"), std::string::npos) << defined;
+  EXPECT_NE(defined.find(" vectors\n"), std::string::npos) << defined;
 }
 
 // A tree inside the build tree, as FetchContent unpacks one into
