@@ -356,6 +356,28 @@ function(_fernwright_run top out)
       file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     endif()
   endif()
+  # The environment may name another user's directory: after "su" without
+  # "-" (or "sudo -E") XDG_RUNTIME_DIR and HOME are still the other user's,
+  # who could put a link at the lock's name there, which file(LOCK) follows
+  # and empties. So the directory must be this user's, and no one else's to
+  # write.
+  if(NOT CMAKE_HOST_WIN32 AND NOT CMAKE_HOST_APPLE)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE id_result ERROR_QUIET)
+    execute_process(COMMAND ls -ldn "${lock_directory}" OUTPUT_VARIABLE listing
+                    RESULT_VARIABLE ls_result ERROR_QUIET)
+    set(owner "")
+    if(id_result EQUAL 0 AND ls_result EQUAL 0
+       AND listing MATCHES "^d....-..-[^ ]* +[0-9]+ +([0-9]+) ")
+      set(owner "${CMAKE_MATCH_1}")
+    endif()
+    if(owner STREQUAL "" OR NOT owner STREQUAL uid)
+      message(FATAL_ERROR "fernwright_add_directories: the directory for the lock on '${top}', "
+                          "'${lock_directory}', is not this user's alone (XDG_RUNTIME_DIR or HOME "
+                          "of another user, as \"su\" without \"-\" leaves them?): log in as this "
+                          "user (su -), or set XDG_RUNTIME_DIR to a directory of this user's own")
+    endif()
+  endif()
   string(MD5 key "${top}")
   file(LOCK "${lock_directory}/fernwright-${key}.lock" GUARD FUNCTION TIMEOUT 600
        RESULT_VARIABLE locked)

@@ -259,6 +259,23 @@ TEST(CMakeSafety, TheLockIsTheUsersOwnWhateverTheTemporaryDirectory) {
     EXPECT_TRUE(read_file(runtime + "/" + lock_name(top)).has_value());
     EXPECT_FALSE(read_file(tmpdir + "/" + lock_name(top)).has_value());
   }
+
+  // After su without "-", XDG_RUNTIME_DIR is still the other user's, who has
+  // put a link at the lock's name there: it is not followed, and the
+  // configure fails saying why.
+  if (!other.name().empty()) {
+    std::string theirs = temp / "their-run";
+    make_directories(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), other.uid(), other.gid()), 0);
+    chmod(theirs.c_str(), 0700);
+    std::string link = theirs + "/" + lock_name(top);
+    ASSERT_EQ(run_program(other.as({"ln", "-s", precious, link}), "/").status, 0);
+    options.environment = {"HOME=" + home, "XDG_RUNTIME_DIR=" + theirs};
+    RunResult refused = configure(project, options);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(read_file(precious), "the user's own file\n");
+    EXPECT_NE(refused.err.find("'" + theirs + "'"), std::string::npos) << refused.err;
+  }
 }
 
 // Another user who can write the top directory (a shared vendor tree) puts
