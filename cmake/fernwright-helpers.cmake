@@ -20,7 +20,8 @@
 #      the include order and the sources depend on the tree alone, never on
 #      the order a file system lists it in;
 #   3. drops, each with everything beneath it: the build directory and any
-#      other CMake build directory (one holding a CMakeCache.txt), the
+#      other CMake build directory (one holding a CMakeCache.txt or
+#      CMakeFiles/<version>/), the
 #      directories between them and the top that hold nothing else, hidden
 #      directories (a name that begins with '.') unless KEEP_HIDDEN is given,
 #      and the directories that the EXCLUDE patterns (as in a .gitignore)
@@ -37,7 +38,8 @@
 #      anything but the sources and the directories kept (all of them with
 #      ALL_INCLUDE_DIRECTORIES), fails when their flags pass the command
 #      line's limit, and warns of headers in them that hide others;
-#   6. hands the directories and files to the target;
+#   6. hands the directories and files to the target, and warns at the end
+#      of the configure of those in a language the project does not enable;
 #   7. records each directory kept as a configure dependency, so that a plain
 #      build configures again when one of them gains, loses or renames an
 #      entry.
@@ -331,9 +333,8 @@ endfunction()
 # Runs fernwright in <top> and sets <out> to what it wrote, under a lock on
 # <top>: two configures of one tree at once (Debug and Release, an IDE's two
 # presets) must not read a file the other one is rewriting. What it wrote
-# is kept as <kept> and leaves the tree, unless a fernwright.txt was there
-# before.
-function(_fernwright_run top kept out)
+# leaves the tree, unless a fernwright.txt was there before.
+function(_fernwright_run top out)
   get_target_property(program fernwright::fernwright LOCATION)
   set(darwin_temp "")
   if(CMAKE_HOST_APPLE)
@@ -353,6 +354,28 @@ function(_fernwright_run top kept out)
     file(MAKE_DIRECTORY "${lock_directory}")
     if(NOT CMAKE_HOST_WIN32)
       file(CHMOD "${lock_directory}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endif()
+  endif()
+  # The environment may name another user's directory: after "su" without
+  # "-" (or "sudo -E") XDG_RUNTIME_DIR and HOME are still the other user's,
+  # who could put a link at the lock's name there, which file(LOCK) follows
+  # and empties. So the directory must be this user's, and no one else's to
+  # write.
+  if(NOT CMAKE_HOST_WIN32 AND NOT CMAKE_HOST_APPLE)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE id_result ERROR_QUIET)
+    execute_process(COMMAND ls -ldn "${lock_directory}" OUTPUT_VARIABLE listing
+                    RESULT_VARIABLE ls_result ERROR_QUIET)
+    set(owner "")
+    if(id_result EQUAL 0 AND ls_result EQUAL 0
+       AND listing MATCHES "^d....-..-[^ ]* +[0-9]+ +([0-9]+) ")
+      set(owner "${CMAKE_MATCH_1}")
+    endif()
+    if(owner STREQUAL "" OR NOT owner STREQUAL uid)
+      message(FATAL_ERROR "fernwright_add_directories: the directory for the lock on '${top}', "
+                          "'${lock_directory}', is not this user's alone (XDG_RUNTIME_DIR or HOME "
+                          "of another user, as \"su\" without \"-\" leaves them?): log in as this "
+                          "user (su -), or set XDG_RUNTIME_DIR to a directory of this user's own")
     endif()
   endif()
   string(MD5 key "${top}")
@@ -375,6 +398,11 @@ function(_fernwright_run top kept out)
     ENCODING UTF-8
   )
   if(NOT result EQUAL 0)
+    # What a failed run wrote goes too: the next configure would take it for
+    # a file of the tree's own and leave it there for good.
+    if(NOT existed)
+      file(REMOVE "${output_file}")
+    endif()
     string(STRIP "${error}" error)
     if(error MATCHES "'fernwright\\.txt'")
       string(APPEND error "\n(fernwright writes its file in the directory it walks, and the helper "
@@ -383,7 +411,6 @@ function(_fernwright_run top kept out)
     message(FATAL_ERROR "fernwright failed in '${top}' (${result}): ${error}")
   endif()
   file(READ "${output_file}" text)
-  file(WRITE "${kept}" "${text}")
   if(NOT existed)
     file(REMOVE "${output_file}")
   endif()
@@ -415,6 +442,25 @@ function(_fernwright_check_files files top)
                         "below (with ';', '\\', or '[' and ']' that do not pair up, shown as "
                         "CMake splits them); rename them or EXCLUDE their directories:\n  ${odd}")
   endif()
+endfunction()
+
+# Run at the end of the top directory, once every language the project
+# enables is known: warns of the sources the helper took in a language that
+# is not enabled, which CMake leaves out of the build without a word (a
+# firmware without its startup file links, but does not boot).
+function(_fernwright_check_languages)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  foreach(language IN ITEMS C CXX ASM)
+    get_property(files GLOBAL PROPERTY _fernwright_sources_${language})
+    list(FIND languages ${language} at)
+    if(files AND at EQUAL -1)
+      list(JOIN files "\n  " shown)
+      message(WARNING "fernwright_add_directories: the project does not enable ${language}, so "
+                      "CMake builds none of these sources: enable it (project(<name> LANGUAGES "
+                      "... ${language}) or enable_language(${language})) or EXCLUDE them:\n  "
+                      "${shown}")
+    endif()
+  endforeach()
 endfunction()
 
 function(fernwright_add_directories target top)
@@ -469,7 +515,7 @@ function(fernwright_add_directories target top)
     endif()
   endforeach()
 
-  _fernwright_run("${top_path}" "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" text)
+  _fernwright_run("${top_path}" text)
   if(text STREQUAL "")
     message(FATAL_ERROR "fernwright_add_directories: fernwright could not list '${top_path}' "
                         "(it wrote no block, not even the top directory's): is it readable?")
@@ -479,9 +525,21 @@ function(fernwright_add_directories target top)
     message(FATAL_ERROR "fernwright_add_directories: '${top_path}/fernwright.txt' is not taken: "
                         "${error} (did something else write it?)")
   endif()
+  # Kept only once it is fernwright's: whatever else was put at its name (a
+  # link to a file of this user's) is never copied to the build tree.
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/fernwright/${target}.txt" "${text}")
   _fernwright_sort_by_path("${directories}" directories)
   string(CONCAT walked "${directories}")
   file(REAL_PATH "${CMAKE_BINARY_DIR}" binary_dir)
+  # The build directory goes only where it lies in the tree: a tree in the
+  # build tree (FetchContent's _deps/<name>-src) is taken whole.
+  _fernwright_regex_literal("${top_path}" top_expression)
+  if(binary_dir STREQUAL top_path)
+    message(FATAL_ERROR "fernwright_add_directories: '${top_path}' is the build directory; "
+                        "configure in a build directory of its own (cmake -B build)")
+  elseif(NOT binary_dir MATCHES "^${top_expression}/")
+    set(binary_dir "")
+  endif()
   _fernwright_select("${directories}" "${top_path}" "${binary_dir}" "${arg_KEEP_HIDDEN}"
                      directories)
   _fernwright_exclude("${top_path}" "${arg_EXCLUDE}" TRUE "${directories}" excluded matched)
@@ -511,7 +569,22 @@ function(fernwright_add_directories target top)
     set(builds "${entries}")
     list(FILTER builds INCLUDE REGEX "/CMakeCache\\.txt$")
     list(TRANSFORM builds REPLACE "/CMakeCache\\.txt$" "")
-    list(APPEND builds "${binary_dir}")
+    # One whose first configure is running (another preset's, at the same
+    # time) has no CMakeCache.txt yet, but CMake's compiler checks have put
+    # their sources in its CMakeFiles/<version>/ already.
+    set(starting "${walked}")
+    list(FILTER starting INCLUDE REGEX "/CMakeFiles/[0-9]+\\.[0-9][^/]*$")
+    list(TRANSFORM starting REPLACE "/CMakeFiles/[^/]*$" "")
+    list(APPEND builds ${starting})
+    list(FIND builds "${top_path}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "fernwright_add_directories: '${top_path}' holds a CMakeCache.txt or "
+                          "CMakeFiles/<version>/: it is a build directory, of which nothing is "
+                          "taken")
+    endif()
+    if(NOT binary_dir STREQUAL "")
+      list(APPEND builds "${binary_dir}")
+    endif()
     _fernwright_build_parents("${top_path}" "${directories}" "${builds}" "${entries}" parents)
     list(APPEND builds ${parents})
     _fernwright_drop_beneath("${directories}" "${builds}" directories)
@@ -558,7 +631,14 @@ function(fernwright_add_directories target top)
     _fernwright_include_directories("${top_path}" "${directories}" "${entries}" "${sources}"
                                     include_directories)
   endif()
-  _fernwright_check_command_line("${target}" "${include_directories}")
+  # The target's compile lines carry the include directories it has already
+  # (another tree's, given by an earlier call) as well.
+  get_target_property(flagged "${target}" INCLUDE_DIRECTORIES)
+  if(flagged STREQUAL "flagged-NOTFOUND")
+    set(flagged "")
+  endif()
+  list(APPEND flagged ${include_directories})
+  _fernwright_check_command_line("${target}" "${flagged}")
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(cxx FALSE)
   list(FIND languages CXX at)
@@ -586,11 +666,28 @@ function(fernwright_add_directories target top)
   endif()
   if(sources)
     target_sources("${target}" PRIVATE ${sources})
-    # .s and .sx are assembler whatever CMake makes of the suffix.
+    # .s and .sx are assembler whatever CMake makes of the suffix, for the
+    # target too where it was made in another directory than this call.
     set(assembler "${sources}")
     list(FILTER assembler INCLUDE REGEX "\\.(s|sx)$")
     if(assembler)
-      set_source_files_properties(${assembler} PROPERTIES LANGUAGE ASM)
+      set_source_files_properties(${assembler} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                                  TARGET_DIRECTORY "${target}" PROPERTIES LANGUAGE ASM)
+    endif()
+    _fernwright_suffix_expression(".c" "${ignore_case}" C_suffixes)
+    _fernwright_suffix_expression(".cpp;.cc;.cxx;.c++" "${ignore_case}" CXX_suffixes)
+    _fernwright_suffix_expression(".S;.s;.sx" FALSE ASM_suffixes)
+    foreach(language IN ITEMS C CXX ASM)
+      set(in_language "${sources}")
+      list(FILTER in_language INCLUDE REGEX "${${language}_suffixes}")
+      if(in_language)
+        set_property(GLOBAL APPEND PROPERTY _fernwright_sources_${language} ${in_language})
+      endif()
+    endforeach()
+    get_property(deferred GLOBAL PROPERTY _fernwright_languages_checked SET)
+    if(NOT deferred)
+      set_property(GLOBAL PROPERTY _fernwright_languages_checked TRUE)
+      cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_check_languages)
     endif()
   endif()
 endfunction()

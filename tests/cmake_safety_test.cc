@@ -113,8 +113,10 @@ std::string config_dir() {
 // an unprivileged user can be given.
 void write_package(const std::string& dir, const std::string& program) {
   make_directories(dir);
-  write_file(dir + "/fernwright-helpers.cmake",
-             read_file(FERNWRIGHT_SOURCE_DIR "/cmake/fernwright-helpers.cmake").value_or(""));
+  for (const char* name : {"/fernwright-helpers.cmake", "/fernwright-patterns.cmake"}) {
+    write_file(dir + name,
+               read_file(std::string(FERNWRIGHT_SOURCE_DIR "/cmake") + name).value_or(""));
+  }
   write_file(dir + "/fernwrightConfig.cmake",
              "add_executable(fernwright::fernwright IMPORTED)\n"
              "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"" +
@@ -257,6 +259,23 @@ TEST(CMakeSafety, TheLockIsTheUsersOwnWhateverTheTemporaryDirectory) {
     EXPECT_TRUE(read_file(runtime + "/" + lock_name(top)).has_value());
     EXPECT_FALSE(read_file(tmpdir + "/" + lock_name(top)).has_value());
   }
+
+  // After su without "-", XDG_RUNTIME_DIR is still the other user's, who has
+  // put a link at the lock's name there: it is not followed, and the
+  // configure fails saying why.
+  if (!other.name().empty()) {
+    std::string theirs = temp / "their-run";
+    make_directories(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), other.uid(), other.gid()), 0);
+    chmod(theirs.c_str(), 0700);
+    std::string link = theirs + "/" + lock_name(top);
+    ASSERT_EQ(run_program(other.as({"ln", "-s", precious, link}), "/").status, 0);
+    options.environment = {"HOME=" + home, "XDG_RUNTIME_DIR=" + theirs};
+    RunResult refused = configure(project, options);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(read_file(precious), "the user's own file\n");
+    EXPECT_NE(refused.err.find("'" + theirs + "'"), std::string::npos) << refused.err;
+  }
 }
 
 // Another user who can write the top directory (a shared vendor tree) puts
@@ -299,6 +318,25 @@ TEST(CMakeSafety, AFileSwappedInAfterTheRunIsRefused) {
   EXPECT_NE(configured.status, 0);
   EXPECT_FALSE(read_file(marker).has_value());
   EXPECT_NE(configured.err.find(top + "/fernwright.txt"), std::string::npos) << configured.err;
+
+  // A link to a file that only the configuring user may read: refused, and
+  // never copied to the build tree, where others could read it.
+  std::string secret = temp / "secret";
+  write_file(secret, "the configuring user's own\n");
+  chmod(secret.c_str(), 0600);
+  swap = other.as({"sh", "-c", "ln -s \"$0\" fernwright.txt.new && "
+                               "mv -f fernwright.txt.new fernwright.txt",
+                   secret});
+  swap_line.clear();
+  for (const std::string& word : swap) {
+    swap_line += "'" + word + "' ";
+  }
+  write_file(wrapper, "#!/bin/sh\n'" + tool_path() + "' || exit $?\n" + swap_line + "\n");
+  configured = configure(project, {}, package);
+  EXPECT_NE(configured.status, 0);
+  EXPECT_NE(configured.err.find(top + "/fernwright.txt"), std::string::npos) << configured.err;
+  std::optional<std::string> kept = read_file(project + "/build/fernwright/t0.txt");
+  EXPECT_EQ(kept.value_or("").find("the configuring user's own"), std::string::npos);
 }
 
 // Tops named like set()'s keywords and like a home directory, and names with

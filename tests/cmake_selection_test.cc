@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -268,6 +269,20 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
       << refused.err;
   EXPECT_NE(refused.err.find("EXCLUDE"), std::string::npos) << refused.err;
 
+  // A limit that the tree passes alone, but not with another tree's
+  // directories given to the same target first: the compile lines carry both.
+  std::string two = temp / "two";
+  for (int module = 0; module < 60; ++module) {
+    std::string m = two + "/lib/module" + std::to_string(module);
+    write_file((make_directories(m), m + "/m.h"), "\n");
+  }
+  write_project(two, "lib)\nfernwright_add_directories(app \"" + top + "\"");
+  std::vector<std::string> fits = {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=15600"};
+  ASSERT_EQ(configure(project, project + "/build-fits", fits).status, 0);
+  RunResult both = configure(two, two + "/build", fits);
+  EXPECT_NE(both.status, 0);
+  EXPECT_NE(flat(both.err).find("302 include directories take"), std::string::npos) << both.err;
+
   std::string build_directory = project + "/build";
   RunResult configured = configure(project, build_directory);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
@@ -305,6 +320,12 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
                 .status,
             0);
   ASSERT_EQ(configure(project, project + "/build/release").status, 0);
+  // A third preset's first configure, running meanwhile: no CMakeCache.txt
+  // yet, but the compiler checks' files.
+  std::string starting = project + "/build/starting/CMakeFiles/3.25.1";
+  make_directories(starting + "/CompilerIdC");
+  write_file(starting + "/CMakeSystem.cmake", "\n");
+  write_file(starting + "/CompilerIdC/CMakeCCompilerId.c", "int main(void) { return 1; }\n");
   std::string build_directory = project + "/build/debug";
   RunResult configured = configure(project, build_directory);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
@@ -317,6 +338,87 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   ASSERT_TRUE(kept.has_value());
   EXPECT_NE(kept->find("target_include_directories"), std::string::npos);
   ASSERT_EQ(build(build_directory).status, 0);
+
+  // Nor does a run that fails (a name the output cannot encode), so that
+  // the configure after the name is fixed leaves none either.
+  std::string bad = project + "/bad\xff";
+  make_directories(bad);
+  RunResult failed = configure(project, build_directory);
+  EXPECT_NE(failed.status, 0);
+  EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value()) << failed.err;
+  rmdir(bad.c_str());
+  ASSERT_EQ(configure(project, build_directory).status, 0);
+  EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value());
+}
+
+// A source in a language the project does not enable, which CMake would
+// leave out of the build without a word, is named once the configure knows
+// every language; one enabled after the call is no reason to warn.
+TEST(CMakeSelection, SourcesInALanguageNotEnabledAreNamed) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/fw";
+  make_directories(top + "/startup");
+  write_file(top + "/main.c", "int main(void) { return 0; }\n");
+  write_file(top + "/startup/startup.S", "  .globl Reset_Handler\nReset_Handler:\n  nop\n");
+  write_project(project, "fw");
+  RunResult without = configure(project, project + "/build");
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_NE(flat(without.err).find("does not enable ASM, so CMake builds none of these sources"),
+            std::string::npos)
+      << without.err;
+  EXPECT_NE(without.err.find(top + "/startup/startup.S"), std::string::npos) << without.err;
+
+  // Called in a subdirectory of the target's, with ASM enabled after the
+  // call: no warning, and a .sx file, which CMake does not know for
+  // assembler by itself, is assembled too.
+  write_file(top + "/startup/vectors.sx", "  .globl vectors\nvectors:\n  nop\n");
+  write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_executable(app)
+add_subdirectory(sub)
+enable_language(ASM)
+)");
+  write_file((make_directories(project + "/sub"), project + "/sub/CMakeLists.txt"),
+             "fernwright_add_directories(app ../fw EXTRA_SUFFIXES .sx)\n");
+  RunResult enabled = configure(project, project + "/build-asm");
+  ASSERT_EQ(enabled.status, 0) << enabled.err;
+  EXPECT_EQ(enabled.err.find("startup.S"), std::string::npos) << enabled.err;
+  RunResult built = build(project + "/build-asm");
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  std::string defined = symbols(project + "/build-asm/app");
+  EXPECT_NE(defined.find(" Reset_Handler\n"), std::string::npos) << defined;
+  EXPECT_NE(defined.find(" vectors\n"), std::string::npos) << defined;
+}
+
+// A tree inside the build tree, as FetchContent unpacks one into
+// _deps/<name>-src, is taken whole; the build directory as the top fails.
+TEST(CMakeSelection, ATreeInTheBuildTreeIsTakenWhole) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string build_directory = project + "/build";
+  std::string top = build_directory + "/_deps/sdk-src";
+  make_directories(top + "/Src");
+  make_directories(top + "/Inc");
+  write_file(top + "/Inc/sdk.h", "int sdk(void);\n");
+  write_file(top + "/Src/sdk.c", "#include \"sdk.h\"\nint sdk(void) { return 0; }\n");
+  write_file(top + "/Src/main.c", "#include \"sdk.h\"\nint main(void) { return sdk(); }\n");
+  write_project(project, "\"${CMAKE_BINARY_DIR}/_deps/sdk-src\"");
+  RunResult configured = configure(project, build_directory);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(include_directories(build_directory, top), (std::vector<std::string>{".", "Inc"}));
+  RunResult built = build(build_directory);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  EXPECT_NE(symbols(build_directory + "/app").find(" T sdk\n"), std::string::npos);
+
+  write_project(project, "\"${CMAKE_CURRENT_SOURCE_DIR}\"");
+  write_file(project + "/main.c", "int main(void) { return 0; }\n");
+  RunResult in_source = configure(project, project);
+  EXPECT_NE(in_source.status, 0);
+  EXPECT_NE(flat(in_source.err).find("'" + project + "' is the build directory"),
+            std::string::npos)
+      << in_source.err;
 }
 
 // The tool writes where it walks: a tree the configure may not write to
