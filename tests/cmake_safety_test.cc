@@ -21,33 +21,6 @@
 namespace fernwright::testing {
 namespace {
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  if (text.empty()) {
-    return parts;
-  }
-  std::size_t begin = 0;
-  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos;
-       begin = end + 1) {
-    parts.push_back(text.substr(begin, end - begin));
-  }
-  parts.push_back(text.substr(begin));
-  return parts;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> items) {
-  std::sort(items.begin(), items.end());
-  return items;
-}
-
-std::string shown(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) {
-    text += "  " + display_text(item) + "\n";
-  }
-  return text;
-}
-
 // The project's start: a C project "app" that dumps what each of its targets
 // got (include directories and sources, separated by \x1f) to
 // <build>/<target>.inc and .src.

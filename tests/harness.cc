@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "block.h"
+#include "error.h"
 
 namespace fernwright::testing {
 
@@ -300,6 +302,33 @@ std::vector<std::string> include_lines(const std::string& output) {
     }
   }
   return lines;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) {
+    return parts;
+  }
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos;
+       begin = end + 1) {
+    parts.push_back(text.substr(begin, end - begin));
+  }
+  parts.push_back(text.substr(begin));
+  return parts;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+std::string shown(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += "  " + display_text(item) + "\n";
+  }
+  return text;
 }
 
 }  // namespace fernwright::testing

@@ -84,4 +84,13 @@ std::string blocks_for(const std::vector<std::string>& relative_paths);
 // Lines 1 of the blocks in `output`, one per block.
 std::vector<std::string> include_lines(const std::string& output);
 
+// `text` cut at each `separator`; nothing for an empty text.
+std::vector<std::string> split(const std::string& text, char separator);
+
+std::vector<std::string> sorted(std::vector<std::string> items);
+
+// `items` one a line, indented, for a failure message, with control
+// characters escaped.
+std::string shown(const std::vector<std::string>& items);
+
 }  // namespace fernwright::testing
