@@ -41,12 +41,10 @@ struct Child {
 
 struct Frame {
   DirectoryHandle handle = k_no_directory;
-  // Closed to free a handle; `id` says which directory to reopen, or
-  // `id_error` why that could not be noted.
+  // Closed to free a handle; `id` says which directory to reopen.
   bool evicted = false;
   bool through_placeholder = false;
   DirectoryId id;
-  unsigned long id_error = 0;
   NativeString names;            // subdirectories, each followed by '\0'
   std::vector<Child> children;   // what the listing said of each, if anything
   std::size_t next = 0;          // offset in `names` of the next one to walk
@@ -404,7 +402,8 @@ DirectoryHandle Walker::open_with_room(std::size_t keep, unsigned long& error, O
 }
 
 // Closes the shallowest open handle of the chain but frames_[keep]'s, noting
-// its directory's ID first.
+// its directory's ID first. One whose ID cannot be noted stays open: it could
+// not be told from another when reopened.
 Outcome Walker::evict_one(std::size_t keep, bool& evicted) {
   for (std::size_t i = 0; i < depth_; ++i) {
     Frame& frame = frames_[i];
@@ -412,12 +411,15 @@ Outcome Walker::evict_one(std::size_t keep, bool& evicted) {
       continue;
     }
     Description described;
-    frame.id_error = 0;
-    if (!source_.describe(frame.handle, false, described, frame.id_error)) {
-      if (source_.is_exhaustion(frame.id_error)) {
-        return skip_or_fail(frame.id_error, path_of(i));
+    unsigned long error = 0;
+    if (!source_.describe(frame.handle, false, described, error)) {
+      if (source_.is_exhaustion(error)) {
+        return skip_or_fail(error, path_of(i));
       }
-      described.id = DirectoryId{};
+      continue;
+    }
+    if (!described.id.known()) {
+      continue;
     }
     frame.id = described.id;
     close_frame(frame);
@@ -511,11 +513,6 @@ Outcome Walker::reopen(std::size_t index) {
   }
   if (handle == k_no_directory) {
     return skip_or_fail(error, path_of(opening));
-  }
-  if (frames_[index].id_error != 0) {
-    // What it was could not be noted for a reason of its own.
-    source_.close(handle);
-    return Outcome::skip;
   }
   Outcome adopted = adopt_if_same(index, handle);
   if (adopted == Outcome::skip) {

@@ -479,6 +479,48 @@ TEST(Walk, ADirectoryReplacedWhileItsHandleWasClosedEndsTheRun) {
   }
 }
 
+// A directory whose ID cannot be noted is not closed to free a handle: it
+// could not be told from another when reopened, and the rest of it would be
+// left out. Another one is closed instead, or, with none, the run fails.
+TEST(Walk, ADirectoryWhoseIdCannotBeNotedStaysOpen) {
+  struct Case {
+    const char* name;
+    bool describe_fails;  // for a reason of its own, for every directory
+    const char* failed_at;  // nullptr: the whole tree is walked
+  };
+  const Case cases[] = {
+      {"no description", true, "proj/a/b/c"},
+      {"no ID for the start", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSource source(!c.describe_fails);  // POSIX describes only when closing
+    int a = source.add(0, "a");
+    source.add(source.add(a, "b"), "c");
+    source.add(a, "b2");
+    source.add(0, "z");
+    if (c.describe_fails) {
+      source.describe_error = k_denied;
+    } else {
+      source.at(0).id = DirectoryId{};
+    }
+    source.handle_limit = 3;
+    source.parent_opens = false;
+    Walked walked = walk(source);
+    if (c.failed_at == nullptr) {
+      EXPECT_TRUE(walked.ok) << walked.failed_at();
+      EXPECT_EQ(walked.recorder.paths(), (std::vector<std::string>{"proj", "proj/a", "proj/a/b",
+                                                                   "proj/a/b/c", "proj/a/b2",
+                                                                   "proj/z"}));
+      continue;
+    }
+    EXPECT_FALSE(walked.ok);
+    EXPECT_FALSE(walked.failure.changed);
+    EXPECT_EQ(walked.failure.code, k_exhausted);
+    EXPECT_EQ(walked.failed_at(), c.failed_at);
+  }
+}
+
 // Running out while describing a directory or finding out an entry's type is
 // the run's failure, naming the directory; another reason to fail is the
 // entry's own.
