@@ -147,21 +147,24 @@ class SystemDirectories final : public DirectorySource {
       status = query(directory, status_block, &id, sizeof id, k_file_id_information);
       if (status >= 0) {
         described.id = id_of(id.FileId);
-      } else if (is_unsupported(status)) {
-        // Not comparable with the listing's: none.
-        described.id = DirectoryId{};
-      } else {
-        error = status_to_error_(status);
-        return false;
       }
     } else {
       FILE_INTERNAL_INFORMATION id;
       status = query(directory, status_block, &id, sizeof id, k_file_internal_information);
-      if (status < 0) {
+      if (status >= 0) {
+        described.id = id_of(static_cast<std::uint64_t>(id.IndexNumber.QuadPart));
+      }
+    }
+    if (status < 0) {
+      if (!is_unsupported(status)) {
         error = status_to_error_(status);
         return false;
       }
-      described.id = id_of(static_cast<std::uint64_t>(id.IndexNumber.QuadPart));
+      // A file system without the query (a redirector's, a user-mode one)
+      // has no ID to compare with the listing's; its attributes and tag
+      // still tell a link, so they are asked for instead.
+      described.id = DirectoryId{};
+      kind = true;
     }
     described.link = false;
     described.placeholder = false;
