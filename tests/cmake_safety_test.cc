@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "error.h"
+#include "cmake_project.h"
 #include "harness.h"
 
 namespace fernwright::testing {
@@ -25,17 +26,7 @@ namespace {
 // got (include directories and sources, separated by \x1f) to
 // <build>/<target>.inc and .src.
 constexpr const char* k_find_package = "find_package(fernwright CONFIG REQUIRED)\n";
-constexpr const char* k_dump = R"(string(ASCII 31 separator)
-function(dump target)
-  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
-  get_target_property(sources ${target} SOURCES)
-  list(JOIN include_directories "${separator}" include_directories)
-  list(JOIN sources "${separator}" sources)
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
-endfunction()
-)";
-const std::string k_project_head = std::string("project(app LANGUAGES C)\n") + k_find_package + k_dump;
+const std::string k_project_head = std::string("project(app LANGUAGES C)\n") + k_find_package + k_dump_function;
 
 constexpr const char* k_minimum = "cmake_minimum_required(VERSION 3.20)\n";
 
@@ -94,13 +85,6 @@ void write_package(const std::string& dir, const std::string& program) {
              "add_executable(fernwright::fernwright IMPORTED)\n"
              "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"" +
                  program + "\")\ninclude(\"${CMAKE_CURRENT_LIST_DIR}/fernwright-helpers.cmake\")\n");
-}
-
-RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
-                    const RunOptions& options = {}) {
-  std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return run_program(argv, directory, options);
 }
 
 RunResult configure(const std::string& project, const RunOptions& options = {},
@@ -392,7 +376,7 @@ TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
                          "add_executable(fernwright::fernwright IMPORTED)\n"
                          "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"") +
                  tool_path() + "\")\ninclude(\"" FERNWRIGHT_SOURCE_DIR
-                 "/cmake/fernwright-helpers.cmake\")\n" + k_dump +
+                 "/cmake/fernwright-helpers.cmake\")\n" + k_dump_function +
                  "set(project_elf plain)\nadd_executable(plain)\ninclude(top/fernwright.txt)\n"
                  "dump(plain)\n" + helper_calls({"top"}));
   RunResult configured = configure(project);

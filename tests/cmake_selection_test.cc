@@ -14,16 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "cmake_project.h"
 #include "harness.h"
 
 namespace fernwright::testing {
 namespace {
-
-RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory) {
-  std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return run_program(argv, directory);
-}
 
 // A C project in <project> whose program "app" gets the tree <top> through
 // the helper called with <options> and those in the OPTIONS variable, and

@@ -10,19 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "cmake_project.h"
 #include "harness.h"
 
 namespace fernwright::testing {
 namespace {
-
-RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
-                    const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  RunOptions options;
-  options.environment = environment;
-  return run_program(argv, directory, options);
-}
 
 // A C project in <project> with firmware/main.c and firmware/lib/lib.c,
 // which gets fernwright through <how> (CMake code that makes
@@ -112,19 +104,21 @@ TEST(Vendored, TheProjectsEnvironmentDoesNotReachTheHostBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.generator) + ", " + c.variable);
+    RunOptions with_environment;
+    with_environment.environment = {c.variable};
     std::string project = temp / "project";
     std::string build = project + "/build";
     run_program({"rm", "-rf", project}, temp.path());
     write_vendoring_project(project, add_source_directory());
     RunResult configured = run_cmake(
         {"--warn-uninitialized", "--check-system-vars", "-S", project, "-B", build, "-G", c.generator}, project,
-        {c.variable});
+        with_environment);
     ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
     EXPECT_EQ(read_file(build + "/seen.txt"), seen_when_built(project, build));
     EXPECT_TRUE(is_regular_file(build + "/fernwright/host/install/bin/fernwright"));
     EXPECT_EQ(configured.err.find("fernwright-host-tool.cmake"), std::string::npos)
         << configured.err;
-    RunResult built = run_cmake({"--build", build}, project, {c.variable});
+    RunResult built = run_cmake({"--build", build}, project, with_environment);
     EXPECT_EQ(built.status, 0) << built.out << built.err;
   }
   RunResult left = run_program({"find", destdir, "-mindepth", "1"}, temp.path());
