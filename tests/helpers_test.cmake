@@ -4,14 +4,7 @@ cmake_minimum_required(VERSION 3.20)
 include("${HELPERS}")
 
 set(failures 0)
-# expect(<row> <got> <wanted>): lists compared element by element.
-function(expect row got wanted)
-  if(NOT "${got}" STREQUAL "${wanted}")
-    string(REPLACE ";" "\n      " got_shown "${got}")
-    string(REPLACE ";" "\n      " wanted_shown "${wanted}")
-    message(SEND_ERROR "${row}:\n    got\n      ${got_shown}\n    wanted\n      ${wanted_shown}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 
 # A block as fernwright writes it, from its line 1 argument and the
 # directory part of its line 2 patterns.

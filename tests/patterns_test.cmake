@@ -3,13 +3,7 @@
 cmake_minimum_required(VERSION 3.20)
 include("${HELPERS}")
 
-function(expect row got wanted)
-  if(NOT "${got}" STREQUAL "${wanted}")
-    string(REPLACE ";" "\n      " got_shown "${got}")
-    string(REPLACE ";" "\n      " wanted_shown "${wanted}")
-    message(SEND_ERROR "${row}:\n    got\n      ${got_shown}\n    wanted\n      ${wanted_shown}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 
 # Patterns on a vendor-like tree: the paths below the top that each leaves
 # out, directories and files apart.
