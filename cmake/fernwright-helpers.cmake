@@ -205,21 +205,12 @@ function(_fernwright_regex_literal text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# <out>: <paths> without each of <roots> and everything beneath them.
-function(_fernwright_drop_subtrees paths roots out)
-  foreach(root IN LISTS roots)
-    _fernwright_regex_literal("${root}" root)
-    list(FILTER paths EXCLUDE REGEX "^${root}(/|$)")
-  endforeach()
-  set(${out} "${paths}" PARENT_SCOPE)
-endfunction()
-
 # <out>: the <directories> of the tree at <top> that the target gets:
 # without <binary_dir>, without hidden ones unless <keep_hidden>; each with
 # what is beneath it. (Other build directories show by their CMakeCache.txt
 # once the files are listed; EXCLUDE patterns come after.)
 function(_fernwright_select directories top binary_dir keep_hidden out)
-  _fernwright_drop_subtrees("${directories}" "${binary_dir}" directories)
+  _fernwright_drop_beneath("${directories}" "${binary_dir}" directories)
   _fernwright_regex_literal("${top}" top_expression)
   if(NOT keep_hidden)
     list(FILTER directories EXCLUDE REGEX "^${top_expression}/(.*/)?\\.")
@@ -651,12 +642,9 @@ function(fernwright_add_directories target top)
     set(cxx TRUE)
   endif()
   _fernwright_standard_headers(${cxx} standard)
-  set(fold_case FALSE)
-  if(CMAKE_HOST_WIN32 OR CMAKE_HOST_APPLE)
-    set(fold_case TRUE)
-  endif()
+  # Header names are found without regard to case where the glob ignores it.
   _fernwright_shadowing_report("${top_path}" "${include_directories}" "${files}" "${standard}"
-                               ${fold_case} 40 shadowing)
+                               ${ignore_case} 40 shadowing)
   if(shadowing)
     message(WARNING "fernwright_add_directories(${target}): headers in the include directories "
                     "hide others of the same name, from every #include <...> and \"...\":\n"

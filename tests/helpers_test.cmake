@@ -147,10 +147,6 @@ check_select(FALSE "" /builder /src /src/a.b /tests /tests/unit /testsuite)
 check_select(TRUE "" /.git /.git/objects /builder /src /src/.hidden /src/.hidden/deep /src/a.b
              /tests /tests/unit /testsuite)
 
-# Other build directories (found by their CMakeCache.txt) go the same way.
-_fernwright_drop_subtrees("/w/a;/w/a/b;/w/ab;/w/a+;/w/a+/x;/w/c" "/w/a;/w/a+" got)
-expect("drop subtrees" "${got}" "/w/ab;/w/c")
-
 # Glob patterns bracket what a glob reads specially in the directory.
 _fernwright_glob_patterns("/b/sp ace;/b/[x]/st*r?" got)
 expect("glob patterns" "${got}" "/b/sp ace/*;/b/[[]x]/st[*]r[?]/*")
