@@ -1,0 +1,3 @@
+#include "include_lines.h"
+
+#include <gtest/gtest.h>

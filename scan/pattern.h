@@ -1,0 +1,77 @@
+#pragma once
+
+// EXCLUDE and FIRST patterns, each read exactly as git reads one line of a
+// .gitignore that lies in the top directory: comments, trailing spaces,
+// escapes, "!", a trailing "/", anchoring by a "/" at the start or inside,
+// "**", and wildmatch's "*", "?" and bracket expressions (ranges, negation
+// with "!" or "^", "]" first, [:class:]), none of which ever matches "/".
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fernwright::scan {
+
+class Pattern {
+ public:
+  // Reads `line` as one line of a .gitignore. Never fails: what git would
+  // match nothing with (a comment, a blank line, an unclosed "[") matches
+  // nothing here.
+  explicit Pattern(std::string_view line);
+
+  // The line as it was given.
+  const std::string& text() const { return text_; }
+  // A blank line or a comment ("#" first): it is no pattern at all.
+  bool is_blank_or_comment() const { return blank_or_comment_; }
+  // "!" first: a match takes back what earlier patterns excluded.
+  bool negated() const { return negated_; }
+  // A trailing "/": it matches directories only.
+  bool directories_only() const { return directories_only_; }
+
+  // Whether the pattern, whatever its "!", matches `path`: a path below the
+  // top, its names separated by "/", with no "/" at its start or end and
+  // never empty ("a", "a/b.c"); a directory when `is_directory`. With
+  // `fold_case`, letters match either case, as git's core.ignorecase.
+  bool matches(std::string_view path, bool is_directory, bool fold_case) const;
+
+ private:
+  std::string text_;
+  std::string body_;  // the pattern proper: no "!", trailing "/" or spaces
+  bool blank_or_comment_ = false;
+  bool negated_ = false;
+  bool directories_only_ = false;
+  bool anchored_ = false;  // a "/" at its start or inside: matched from the top
+  // Quick rejections, worked out once (see pattern.cc).
+  std::string literal_prefix_;
+  std::string literal_suffix_;
+  bool literal_ = false;
+};
+
+// The patterns of one EXCLUDE list, in order, as the lines of one .gitignore
+// in the top directory.
+class PatternList {
+ public:
+  PatternList() = default;
+  PatternList(const std::vector<std::string>& lines, bool fold_case);
+
+  // The index of the last pattern that matches `path` (as Pattern::matches
+  // takes it), or -1 for none. The caller asks only for paths none of whose
+  // parent directories is excluded, as git never looks beneath an excluded
+  // directory: `path` is excluded when the pattern found is not negated.
+  int last_match(std::string_view path, bool is_directory) const;
+
+  bool excluded(std::string_view path, bool is_directory) const {
+    int at = last_match(path, is_directory);
+    return at >= 0 && !patterns_[static_cast<std::size_t>(at)].negated();
+  }
+
+  const std::vector<Pattern>& patterns() const { return patterns_; }
+  bool empty() const { return patterns_.empty(); }
+
+ private:
+  std::vector<Pattern> patterns_;
+  bool fold_case_ = false;
+};
+
+}  // namespace fernwright::scan

@@ -1,0 +1,3 @@
+#include "pattern.h"
+
+#include <gtest/gtest.h>

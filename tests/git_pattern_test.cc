@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "pattern.h"
