@@ -22,13 +22,13 @@ class BlockWriter final : public DirectoryVisitor {
   BlockWriter(OutputFile& output, const TextEncoder& encoder, std::size_t offset, Error& error)
       : output_(output), encoder_(encoder), offset_(offset), error_(error) {}
 
-  bool visit(NativeStringView path, bool source_like_entry) override {
+  bool visit(NativeStringView path, const Listing& listing) override {
     NativeString emitted = emitted_path(path, offset_, k_native_path_style);
     if (const char* reason = cmake_cannot_read<NativeChar>(emitted, k_native_path_style)) {
       return fail("cannot write a block for directory", emitted, reason);
     }
     block_.clear();
-    append_block<NativeChar>(block_, emitted, k_line_end, BlockOptions{source_like_entry});
+    append_block<NativeChar>(block_, emitted, k_line_end, BlockOptions{listing.source_like_entry});
     if (!encoder_.append(block_, output_.buffer())) {
       return fail("cannot encode the path of directory", emitted,
                   "not representable in the output encoding (" + encoder_.name() + ")");

@@ -68,8 +68,12 @@ NativeStringView name_at(const NativeString& names, std::size_t offset) {
 class Walker {
  public:
   Walker(NativeStringView start_path, DirectorySource& source, DirectoryVisitor& visitor,
-         WalkFailure& failure)
-      : path_(start_path), source_(source), visitor_(visitor), failure_(failure) {}
+         WalkFailure& failure, WalkOptions options)
+      : path_(start_path),
+        source_(source),
+        visitor_(visitor),
+        failure_(failure),
+        options_(options) {}
 
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
@@ -98,13 +102,15 @@ class Walker {
     unsigned long error = 0;  // running out while finding out a type
 
    private:
+    void keep(NativeStringView name, EntryType type, EntryType target);
+
     std::size_t count_ = 0;  // subdirectories so far
     Walker& walker_;
     DirectoryHandle directory_;
     Frame& frame_;
   };
 
-  bool list(DirectoryHandle directory, Frame& frame, bool& source_like, unsigned long& error);
+  bool list(DirectoryHandle directory, Frame& frame, Listing& listing, unsigned long& error);
   Outcome open_checked(std::size_t parent_index, NativeStringView name, const Child& listed,
                        DirectoryHandle& opened, bool& through_placeholder);
   // Skips the directory at `path` for `error`, or notes the failure.
@@ -133,6 +139,12 @@ class Walker {
   DirectorySource& source_;
   DirectoryVisitor& visitor_;
   WalkFailure& failure_;
+  WalkOptions options_;
+  // With WalkOptions::entries: the listing being taken, each name followed
+  // by '\0', and each entry's kind and offset in it.
+  NativeString entry_names_;
+  std::vector<std::pair<std::size_t, EntryKind>> entry_kinds_;
+  std::vector<Entry> entries_;
   // frames_[0, depth_) is the chain of directories being walked; frames past
   // depth_ keep their buffers for reuse.
   std::vector<Frame> frames_;
@@ -153,6 +165,19 @@ void Walker::Collector::take(const ListedEntry& entry) {
         error = code;
       }
     }
+  }
+  EntryType target = EntryType::other;
+  if (walker_.options_.entries && (type == EntryType::link || type == EntryType::file_link)) {
+    unsigned long code = 0;
+    if (!walker_.source_.target_of(directory_, entry.name, target, code)) {
+      target = EntryType::unknown;  // leads nowhere
+      if (error == 0 && walker_.source_.is_exhaustion(code)) {
+        error = code;
+      }
+    }
+  }
+  if (walker_.options_.entries) {
+    keep(entry.name, type, target);
   }
   if (type != EntryType::directory && type != EntryType::link) {
     return;
@@ -176,8 +201,33 @@ void Walker::Collector::take(const ListedEntry& entry) {
   }
 }
 
-bool Walker::list(DirectoryHandle directory, Frame& frame, bool& source_like,
+void Walker::Collector::keep(NativeStringView name, EntryType type, EntryType target) {
+  EntryKind kind = EntryKind::other;
+  switch (type) {
+    case EntryType::regular:
+      kind = EntryKind::regular;
+      break;
+    case EntryType::directory:
+      kind = EntryKind::directory;
+      break;
+    case EntryType::link:
+    case EntryType::file_link:
+      kind = target == EntryType::regular     ? EntryKind::link_to_regular
+             : target == EntryType::directory ? EntryKind::link_to_directory
+                                              : EntryKind::link_to_other;
+      break;
+    default:
+      break;
+  }
+  walker_.entry_kinds_.emplace_back(walker_.entry_names_.size(), kind);
+  walker_.entry_names_.append(name);
+  walker_.entry_names_ += NativeChar{0};
+}
+
+bool Walker::list(DirectoryHandle directory, Frame& frame, Listing& listing,
                   unsigned long& error) {
+  entry_names_.clear();
+  entry_kinds_.clear();
   Collector collector(*this, directory, frame);
   if (!source_.list(directory, collector, error)) {
     return false;
@@ -186,7 +236,17 @@ bool Walker::list(DirectoryHandle directory, Frame& frame, bool& source_like,
     error = collector.error;
     return false;
   }
-  source_like = collector.source_like;
+  listing = Listing{};
+  listing.source_like_entry = collector.source_like;
+  if (options_.entries) {
+    // The names are in place now: views into them stay valid.
+    entries_.clear();
+    for (const auto& [offset, kind] : entry_kinds_) {
+      entries_.push_back(Entry{name_at(entry_names_, offset), kind});
+    }
+    listing.entries = entries_.data();
+    listing.entry_count = entries_.size();
+  }
   return true;
 }
 
@@ -199,12 +259,12 @@ bool Walker::walk() {
     return skip_or_fail(error, path_) == Outcome::skip;
   }
   frames_.resize(1);
-  bool source_like = false;
-  if (!list(start, frames_[0], source_like, error)) {
+  Listing listing;
+  if (!list(start, frames_[0], listing, error)) {
     source_.close(start);
     return skip_or_fail(error, path_) == Outcome::skip;
   }
-  if (!visitor_.visit(path_, source_like)) {
+  if (!visitor_.visit(path_, listing)) {
     source_.close(start);
     return false;
   }
@@ -250,6 +310,9 @@ bool Walker::walk() {
       path_ += k_separator;
     }
     path_.append(name);
+    if (options_.choose && !visitor_.enter(path_)) {
+      continue;
+    }
     DirectoryHandle child = k_no_directory;
     bool through_placeholder = false;
     Outcome opened = open_checked(top, name, listed, child, through_placeholder);
@@ -269,14 +332,14 @@ bool Walker::walk() {
       frames_.emplace_back();  // no reference into frames_ is used past this point
     }
     Frame& frame = frames_[depth_];
-    if (!list(child, frame, source_like, error)) {
+    if (!list(child, frame, listing, error)) {
       source_.close(child);
       if (skip_or_fail(error, path_) == Outcome::fail) {
         return false;
       }
       continue;
     }
-    if (!visitor_.visit(path_, source_like)) {
+    if (!visitor_.visit(path_, listing)) {
       source_.close(child);
       return false;
     }
@@ -524,8 +587,8 @@ Outcome Walker::reopen(std::size_t index) {
 }  // namespace
 
 bool walk_directories(NativeStringView start_path, DirectorySource& source,
-                      DirectoryVisitor& visitor, WalkFailure& failure) {
-  Walker walker(start_path, source, visitor, failure);
+                      DirectoryVisitor& visitor, WalkFailure& failure, WalkOptions options) {
+  Walker walker(start_path, source, visitor, failure, options);
   return walker.walk();
 }
 

@@ -1,17 +1,55 @@
 #pragma once
 
+#include <cstddef>
+
 #include "native.h"
 
 namespace fernwright {
+
+// What an entry of a directory is, links followed to their end.
+enum class EntryKind : unsigned char {
+  regular,
+  directory,          // a subdirectory, which the walk enters
+  other,              // a FIFO, a device, a socket
+  link_to_regular,
+  link_to_directory,  // never entered
+  link_to_other,      // to anything else, or to nothing (dangling, a loop)
+};
+
+struct Entry {
+  NativeStringView name;
+  EntryKind kind = EntryKind::regular;
+};
+
+// What the walk says of a directory it visits.
+struct Listing {
+  // One of its subdirectories or links has a name that the block's glob
+  // matches (see looks_like_source).
+  bool source_like_entry = false;
+  // With WalkOptions::entries only: every entry but "." and "..", in the
+  // order the file system lists them; the names are valid during the visit.
+  const Entry* entries = nullptr;
+  std::size_t entry_count = 0;
+};
+
+struct WalkOptions {
+  // Each visit gets every entry of the directory, with what each link leads
+  // to (one more system call a link).
+  bool entries = false;
+  // The visitor's enter() decides, for each subdirectory, whether it is
+  // walked at all.
+  bool choose = false;
+};
 
 class DirectoryVisitor {
  public:
   // Called once for every directory of the walk, after it has been listed
   // completely and before anything beneath it; `path` is its directory path.
-  // `source_like_entry` says whether one of its subdirectories or links has
-  // a name that the block's glob matches (see looks_like_source). Returning
-  // false ends the walk at once.
-  virtual bool visit(NativeStringView path, bool source_like_entry) = 0;
+  // Returning false ends the walk at once.
+  virtual bool visit(NativeStringView path, const Listing& listing) = 0;
+  // With WalkOptions::choose: asked before the subdirectory at `path` is
+  // opened; false leaves it out with everything beneath it, unopened.
+  virtual bool enter(NativeStringView /*path*/) { return true; }
 
  protected:
   ~DirectoryVisitor() = default;
@@ -45,6 +83,7 @@ struct WalkFailure {
 // it); or when a directory, once open, is not the one its parent listed, or
 // one closed to free a descriptor is another one when reopened (then
 // `failure.changed`).
-bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure);
+bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure,
+               WalkOptions options = {});
 
 }  // namespace fernwright

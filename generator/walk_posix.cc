@@ -40,11 +40,20 @@ EntryType type_of_listed(unsigned char type) {
       return EntryType::directory;
     case DT_LNK:
       return EntryType::link;
+    case DT_REG:
+      return EntryType::regular;
     case DT_UNKNOWN:
       return EntryType::unknown;
     default:
       return EntryType::other;
   }
+}
+
+EntryType type_of_mode(mode_t mode) {
+  return S_ISREG(mode)   ? EntryType::regular
+         : S_ISDIR(mode) ? EntryType::directory
+         : S_ISLNK(mode) ? EntryType::link
+                         : EntryType::other;
 }
 
 class SystemDirectories final : public DirectorySource {
@@ -91,9 +100,21 @@ class SystemDirectories final : public DirectorySource {
       error = static_cast<unsigned long>(errno);
       return false;
     }
-    type = S_ISDIR(status.st_mode)   ? EntryType::directory
-           : S_ISLNK(status.st_mode) ? EntryType::link
-                                     : EntryType::other;
+    type = type_of_mode(status.st_mode);
+    return true;
+  }
+
+  bool target_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
+                 unsigned long& error) override {
+    struct stat status;
+    int result;
+    while ((result = fstatat(as_fd(parent), name.data(), &status, 0)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    type = type_of_mode(status.st_mode);
     return true;
   }
 
@@ -176,9 +197,10 @@ bool SystemDirectories::list(DirectoryHandle directory, EntrySink& sink, unsigne
 
 }  // namespace
 
-bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure) {
+bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure,
+               WalkOptions options) {
   SystemDirectories system;
-  return walk_directories(start_path, system, visitor, failure);
+  return walk_directories(start_path, system, visitor, failure, options);
 }
 
 }  // namespace fernwright

@@ -31,9 +31,11 @@ using DirectoryHandle = std::intptr_t;
 constexpr DirectoryHandle k_no_directory = -1;
 
 enum class EntryType : unsigned char {
-  other,      // a file, a device, anything the walk does not enter
+  other,      // a device, a FIFO, a socket: nothing the walk enters
+  regular,    // a regular file
   directory,
   link,       // a link (or name-surrogate reparse point) that may lead to a directory
+  file_link,  // a link that the listing shows to be a file's (Windows): never a directory
   unknown,    // the listing does not say: the walk asks type_of
 };
 
@@ -92,6 +94,11 @@ class DirectorySource {
   // unknown; a link is not followed.
   virtual bool type_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
                        unsigned long& error) = 0;
+  // What the link `name` of `parent` leads to, following every link:
+  // regular, directory or other; false if it leads nowhere (dangling, a
+  // loop) or cannot be asked.
+  virtual bool target_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
+                         unsigned long& error) = 0;
   // Gives every entry of the directory to `sink` ("." and ".." too, if the
   // file system lists them); false if it could not be read to its end. An
   // empty drive root lists nothing and succeeds.
@@ -111,6 +118,6 @@ class DirectorySource {
 
 // The walk of walk_tree over `source`.
 bool walk_directories(NativeStringView start_path, DirectorySource& source,
-                      DirectoryVisitor& visitor, WalkFailure& failure);
+                      DirectoryVisitor& visitor, WalkFailure& failure, WalkOptions options = {});
 
 }  // namespace fernwright

@@ -47,6 +47,8 @@ struct Node {
   unsigned long open_error = 0;
   unsigned long list_error = 0;
   unsigned long type_error = 0;  // for type_of, when listed as unknown
+  EntryType target = EntryType::unknown;  // what a link leads to; unknown: nowhere
+  unsigned long target_error = 0;
 };
 
 class FakeSource final : public DirectorySource {
@@ -132,6 +134,21 @@ class FakeSource final : public DirectorySource {
     return false;
   }
 
+  bool target_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
+                 unsigned long& error) override {
+    ++targets;
+    for (int child : at(node_of(parent)).children) {
+      const Node& node = at(child);
+      if (node.name == name) {
+        error = node.target_error != 0 ? node.target_error : k_gone;
+        type = node.target;
+        return node.target_error == 0 && node.target != EntryType::unknown;
+      }
+    }
+    error = k_gone;
+    return false;
+  }
+
   bool list(DirectoryHandle directory, EntrySink& sink, unsigned long& error) override {
     std::pair<int, bool> handle = handles_.at(directory);
     const Node& node = at(handle.first);
@@ -153,7 +170,7 @@ class FakeSource final : public DirectorySource {
       DirectoryId listed = links_themselves_ ? c.listed_id : DirectoryId{};
       sink.take(ListedEntry{c.name, c.type, listed, c.placeholder});
     }
-    sink.take(ListedEntry{file, EntryType::other, {}, false});
+    sink.take(ListedEntry{file, EntryType::regular, {}, false});
     return true;
   }
 
@@ -174,6 +191,7 @@ class FakeSource final : public DirectorySource {
 
   long opens = 0;
   long describes = 0;
+  long targets = 0;
   std::size_t most_open = 0;
   std::vector<NativeString> start_paths;
 
@@ -219,8 +237,8 @@ std::string shown(NativeStringView path) {
 
 class Recorder final : public DirectoryVisitor {
  public:
-  bool visit(NativeStringView path, bool source_like_entry) override {
-    visited.emplace_back(shown(path), source_like_entry);
+  bool visit(NativeStringView path, const Listing& listing) override {
+    visited.emplace_back(shown(path), listing.source_like_entry);
     return true;
   }
   std::vector<std::string> paths() const {
@@ -291,7 +309,7 @@ TEST(Walk, EntersPlaceholdersButNoLinkNorADirectoryThatBecameOne) {
     int untyped_link = source.add(0, "untyped.S", EntryType::unknown);
     source.at(untyped_link).actual = EntryType::link;
     source.at(untyped_link).link = true;
-    source.at(source.add(0, "untyped file", EntryType::unknown)).actual = EntryType::other;
+    source.at(source.add(0, "untyped file", EntryType::unknown)).actual = EntryType::regular;
     source.at(source.add(0, "vanished", EntryType::unknown)).type_error = k_gone;
     source.add(source.add(0, "z"), "main.S");  // a directory named like a source
 
@@ -311,6 +329,68 @@ TEST(Walk, EntersPlaceholdersButNoLinkNorADirectoryThatBecameOne) {
                                      {"proj/z/main.S", false}});
     EXPECT_EQ(walked.recorder.visited, expected);
     EXPECT_EQ(source.start_paths, std::vector<NativeString>{start_path()});
+  }
+}
+
+// The helper's walk: every entry with what its links lead to, and
+// subdirectories the visitor declines never opened. The tool's walk asks
+// nothing of a link.
+TEST(Walk, GivesEntriesWithLinkTargetsAndLeavesOutDeclinedDirectories) {
+  class Lister final : public DirectoryVisitor {
+   public:
+    bool visit(NativeStringView path, const Listing& listing) override {
+      std::string line = shown(path) + ":";
+      for (std::size_t i = 0; i < listing.entry_count; ++i) {
+        line += " " + narrow(listing.entries[i].name) + "=" +
+                std::to_string(static_cast<int>(listing.entries[i].kind));
+      }
+      lines.push_back(line);
+      return true;
+    }
+    bool enter(NativeStringView path) override {
+      asked.push_back(shown(path));
+      return shown(path) != "proj/skipped";
+    }
+    std::vector<std::string> lines;
+    std::vector<std::string> asked;
+  };
+  for (bool windows_like : {false, true}) {
+    SCOPED_TRACE(windows_like ? "Windows-like" : "POSIX-like");
+    FakeSource source(windows_like);
+    int sub = source.add(0, "sub");
+    int skipped = source.add(0, "skipped");
+    source.at(skipped).open_error = k_exhausted;  // an open would end the walk
+    source.add(skipped, "below");
+    int to_file = source.add(sub, "to_file.c", EntryType::link);
+    source.at(to_file).target = EntryType::regular;
+    int to_directory = source.add(sub, "to_dir", EntryType::link);
+    source.at(to_directory).target = EntryType::directory;
+    source.at(to_directory).link = true;
+    source.add(sub, "dangling.c", EntryType::link);
+    source.add(sub, "fifo.c", EntryType::other);
+    source.at(source.add(sub, "untyped.c", EntryType::unknown)).actual = EntryType::regular;
+
+    Lister lister;
+    WalkFailure failure;
+    ASSERT_TRUE(walk_directories(start_path(), source, lister, failure,
+                                 WalkOptions{true, true}));
+    // 0 regular, 1 directory, 2 other, 3 to a regular file, 4 to a
+    // directory, 5 to nothing.
+    EXPECT_EQ(lister.lines,
+              (std::vector<std::string>{
+                  "proj: sub=1 skipped=1 main.c=0",
+                  "proj/sub: to_file.c=3 to_dir=4 dangling.c=5 fifo.c=2 untyped.c=0 main.c=0"}));
+    EXPECT_EQ(lister.asked, (std::vector<std::string>{"proj/sub", "proj/skipped"}));
+    EXPECT_EQ(source.targets, 3);
+    EXPECT_EQ(source.open_handles(), 0u);
+
+    Recorder recorder;
+    source.targets = 0;
+    source.at(skipped).open_error = 0;
+    ASSERT_TRUE(walk_directories(start_path(), source, recorder, failure));
+    EXPECT_EQ(recorder.paths(),
+              (std::vector<std::string>{"proj", "proj/sub", "proj/skipped", "proj/skipped/below"}));
+    EXPECT_EQ(source.targets, 0);
   }
 }
 

@@ -83,7 +83,10 @@ DirectoryId id_of(std::uint64_t id) {
 
 EntryType type_of_attributes(DWORD attributes, DWORD reparse_tag) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return EntryType::other;
+    if (is_link(attributes, reparse_tag)) {
+      return EntryType::file_link;
+    }
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryType::other : EntryType::regular;
   }
   return is_link(attributes, reparse_tag) ? EntryType::link : EntryType::directory;
 }
@@ -198,6 +201,27 @@ class SystemDirectories final : public DirectorySource {
       return false;
     }
     type = type_of_attributes(tag.FileAttributes, tag.ReparseTag);
+    return true;
+  }
+
+  // Opened through every link, as a compiler opens the file.
+  bool target_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
+                 unsigned long& error) override {
+    DirectoryHandle entry = open_relative(parent, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, error);
+    if (entry == k_no_directory) {
+      return false;
+    }
+    IO_STATUS_BLOCK status_block;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    NTSTATUS status = query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
+    CloseHandle(as_handle(entry));
+    if (status < 0) {
+      error = status_to_error_(status);
+      return false;
+    }
+    type = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::directory
+           : (tag.FileAttributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryType::other
+                                                                 : EntryType::regular;
     return true;
   }
 
@@ -381,9 +405,10 @@ bool is_exhaustion_error(DWORD code) {
   }
 }
 
-bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure) {
+bool walk_tree(NativeStringView start_path, DirectoryVisitor& visitor, WalkFailure& failure,
+               WalkOptions options) {
   SystemDirectories system;
-  return walk_directories(start_path, system, visitor, failure);
+  return walk_directories(start_path, system, visitor, failure, options);
 }
 
 }  // namespace fernwright
