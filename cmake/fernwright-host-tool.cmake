@@ -1,10 +1,13 @@
-# fernwright::fernwright for a project that vendors fernwright's source: the
-# program is built for the build machine at configure time (a cross build's
-# compiler makes programs that cannot run here) and imported from there.
+# fernwright::fernwright and fernwright::scan for a project that vendors
+# fernwright's source: the programs are built for the build machine at
+# configure time (a cross build's compiler makes programs that cannot run
+# here) and imported from there.
 #
 #   FERNWRIGHT_EXECUTABLE         a fernwright to use instead, built or
 #                                 installed beforehand (for a build machine
 #                                 without a C++ compiler); an absolute path
+#   FERNWRIGHT_SCAN_EXECUTABLE    the same for fernwright-scan, the helpers'
+#                                 program; with both given nothing is built
 #   FERNWRIGHT_HOST_CXX_COMPILER  the build machine's C++ compiler; by default
 #                                 the one CMake finds there
 #
@@ -17,6 +20,8 @@
 
 set(FERNWRIGHT_EXECUTABLE "" CACHE FILEPATH
     "A fernwright for this machine to use instead of building one")
+set(FERNWRIGHT_SCAN_EXECUTABLE "" CACHE FILEPATH
+    "A fernwright-scan for this machine to use instead of building one")
 set(FERNWRIGHT_HOST_CXX_COMPILER "" CACHE FILEPATH
     "This machine's C++ compiler for building fernwright (empty: the one CMake finds)")
 
@@ -27,16 +32,23 @@ else()
   set(_fernwright_suffix "")
 endif()
 
-if(FERNWRIGHT_EXECUTABLE)
-  if(NOT IS_ABSOLUTE "${FERNWRIGHT_EXECUTABLE}")
-    message(FATAL_ERROR "fernwright: FERNWRIGHT_EXECUTABLE '${FERNWRIGHT_EXECUTABLE}' is not an "
-                        "absolute path; give the full path of a fernwright program")
+foreach(_fernwright_given IN ITEMS FERNWRIGHT_EXECUTABLE FERNWRIGHT_SCAN_EXECUTABLE)
+  if(NOT ${_fernwright_given})
+    continue()
   endif()
-  if(NOT EXISTS "${FERNWRIGHT_EXECUTABLE}" OR IS_DIRECTORY "${FERNWRIGHT_EXECUTABLE}")
-    message(FATAL_ERROR "fernwright: FERNWRIGHT_EXECUTABLE '${FERNWRIGHT_EXECUTABLE}' is no "
+  if(NOT IS_ABSOLUTE "${${_fernwright_given}}")
+    message(FATAL_ERROR "fernwright: ${_fernwright_given} '${${_fernwright_given}}' is not an "
+                        "absolute path; give the full path of the program")
+  endif()
+  if(NOT EXISTS "${${_fernwright_given}}" OR IS_DIRECTORY "${${_fernwright_given}}")
+    message(FATAL_ERROR "fernwright: ${_fernwright_given} '${${_fernwright_given}}' is no "
                         "program: there is no such file")
   endif()
+endforeach()
+
+if(FERNWRIGHT_EXECUTABLE AND FERNWRIGHT_SCAN_EXECUTABLE)
   set(_fernwright_program "${FERNWRIGHT_EXECUTABLE}")
+  set(_fernwright_scan_program "${FERNWRIGHT_SCAN_EXECUTABLE}")
 else()
   set(_fernwright_host "${CMAKE_CURRENT_BINARY_DIR}/host")
   set(_fernwright_arguments
@@ -108,14 +120,31 @@ else()
     endif()
   endforeach()
   set(_fernwright_program "${_fernwright_host}/install/bin/fernwright${_fernwright_suffix}")
-  if(NOT EXISTS "${_fernwright_program}")
-    message(FATAL_ERROR "fernwright: the build for this machine installed no "
-                        "'${_fernwright_program}'")
+  if(CMAKE_HOST_WIN32)
+    set(_fernwright_scan_program "${_fernwright_host}/install/bin/fernwright-scan.exe")
+  else()
+    set(_fernwright_scan_program "${_fernwright_host}/install/libexec/fernwright/fernwright-scan")
   endif()
+  foreach(_fernwright_installed IN ITEMS "${_fernwright_program}" "${_fernwright_scan_program}")
+    if(NOT EXISTS "${_fernwright_installed}")
+      message(FATAL_ERROR "fernwright: the build for this machine installed no "
+                          "'${_fernwright_installed}'")
+    endif()
+  endforeach()
   file(WRITE "${_fernwright_stamp}" "${_fernwright_settings}")
+  if(FERNWRIGHT_EXECUTABLE)
+    set(_fernwright_program "${FERNWRIGHT_EXECUTABLE}")
+  endif()
+  if(FERNWRIGHT_SCAN_EXECUTABLE)
+    set(_fernwright_scan_program "${FERNWRIGHT_SCAN_EXECUTABLE}")
+  endif()
 endif()
 
 if(NOT TARGET fernwright::fernwright)
   add_executable(fernwright::fernwright IMPORTED GLOBAL)
 endif()
 set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION "${_fernwright_program}")
+if(NOT TARGET fernwright::scan)
+  add_executable(fernwright::scan IMPORTED GLOBAL)
+endif()
+set_target_properties(fernwright::scan PROPERTIES IMPORTED_LOCATION "${_fernwright_scan_program}")

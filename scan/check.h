@@ -1,0 +1,64 @@
+#pragma once
+
+// The checks at the end of a configure, once every target, flag and
+// language is known: how long a compile line of each target that takes a
+// walk's include directories can get, which headers of a tree hide the
+// toolchain's, and which sources are in a language the project does not
+// enable. Pure but for check_compile_lines' caller, which lists the
+// toolchain's directories.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace fernwright::scan {
+
+// A language as the project compiles it.
+struct Compiler {
+  std::string language;  // C, CXX, ASM
+  std::string id;        // CMAKE_<LANG>_COMPILER_ID
+  std::string flags;     // the language's flags and the longest configuration's
+  bool response_file = false;
+  std::vector<std::string> implicit_directories;
+};
+
+// A target's compile line as CMake has it: items as written, generator
+// expressions and all.
+struct CompileLine {
+  std::string target;
+  std::vector<std::string> include_directories;
+  std::vector<std::string> definitions;
+  std::vector<std::string> options;
+};
+
+// The characters `text` takes on a command line: bytes, or on a Windows
+// host UTF-16 code units, which CreateProcess counts.
+std::size_t command_line_units(std::string_view text, bool windows);
+
+// How long the compile line of `line` for `compiler` can get, at most: its
+// include flags, definitions, options and flags, each as the compiler's
+// driver hands it on (a GNU driver quotes each option in '...' for its
+// compiler proper, a ' as '\'', and splits "-I<dir>" into two), and 1,024
+// for the source, the object and the driver's own options.
+struct LineLength {
+  std::size_t include_flags = 0;
+  std::size_t rest = 0;
+  std::size_t total() const { return include_flags + rest; }
+};
+LineLength compile_line_length(const CompileLine& line, const Compiler& compiler, bool windows);
+
+// The longest compile line a compiler takes on this host, 0 for no limit:
+// a GNU driver hands its options to its compiler proper in one string,
+// which may not pass 131,072 bytes on Linux (COLLECT_GCC_OPTIONS) nor 32,767
+// characters on Windows, response file or not; other drivers read a
+// response file themselves, and without one the whole line has the same
+// limits.
+std::size_t command_line_limit(const Compiler& compiler, bool windows);
+
+// The include directory an item of INCLUDE_DIRECTORIES names, without the
+// $<BUILD_INTERFACE:...> around it; "" for another generator expression.
+std::string plain_include_directory(std::string_view item);
+
+}  // namespace fernwright::scan

@@ -1,0 +1,113 @@
+#include "cmake_text.h"
+
+#include <algorithm>
+
+namespace fernwright::scan {
+
+bool parse_request(std::string_view text, RequestLines& lines, std::string& error) {
+  lines.clear();
+  std::size_t number = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    if (line.empty()) {
+      continue;
+    }
+    std::size_t space = line.find(' ');
+    if (space == 0 || space == std::string_view::npos) {
+      error = "line " + std::to_string(number) + " has no key and value";
+      return false;
+    }
+    std::string value;
+    value.reserve(line.size() - space - 1);
+    for (std::size_t i = space + 1; i < line.size(); ++i) {
+      char c = line[i];
+      if (c != '\\') {
+        value += c;
+        continue;
+      }
+      char next = i + 1 < line.size() ? line[++i] : '\0';
+      if (next == 'n') {
+        value += '\n';
+      } else if (next == 'r') {
+        value += '\r';
+      } else if (next == '\\') {
+        value += '\\';
+      } else {
+        error = "line " + std::to_string(number) + " has an unknown escape";
+        return false;
+      }
+    }
+    lines.emplace_back(std::string(line.substr(0, space)), std::move(value));
+  }
+  return true;
+}
+
+std::string request_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void append_bracket(std::string& out, std::string_view value) {
+  // The level: one '=' more than the longest run that follows a ']' in the
+  // value (a run that a ']' also ends would close a bracket of that level).
+  std::size_t level = 0;
+  for (std::size_t at = value.find(']'); at != std::string_view::npos;
+       at = value.find(']', at + 1)) {
+    std::size_t run = 0;
+    while (at + 1 + run < value.size() && value[at + 1 + run] == '=') {
+      ++run;
+    }
+    level = std::max(level, run + 1);
+  }
+  out += '[';
+  out.append(level, '=');
+  out += "[\n";
+  out.append(value);
+  out += ']';
+  out.append(level, '=');
+  out += ']';
+}
+
+void append_list(std::string& out, std::string_view variable,
+                 const std::vector<std::string>& items) {
+  if (items.empty()) {
+    return;
+  }
+  out += "list(APPEND ";
+  out.append(variable);
+  for (const std::string& item : items) {
+    out += "\n  ";
+    append_bracket(out, item);
+  }
+  out += ")\n";
+}
+
+bool fits_in_list(std::string_view item) {
+  // CMake counts every '[' up and every ']' down, below zero too, and splits
+  // at a ';' only where the count is zero.
+  long depth = 0;
+  for (char c : item) {
+    if (c == ';') {
+      return false;
+    }
+    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+  }
+  return depth == 0;
+}
+
+}  // namespace fernwright::scan

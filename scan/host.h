@@ -1,0 +1,38 @@
+#pragma once
+
+// What the helper's program needs of the system beyond the walk: its own
+// text in the platform's, files read and written whole, and a real path.
+// Paths given here are UTF-8 with '/' (CMake's form on every platform).
+// One POSIX and one Windows implementation (host_posix.cc, host_win32.cc).
+
+#include <string>
+#include <string_view>
+
+#include "native.h"
+
+namespace fernwright::scan {
+
+// UTF-8 from a native name or path: bytes as they are on POSIX; from
+// UTF-16 on Windows, where an unpaired surrogate fails.
+bool utf8_from_native(NativeStringView text, std::string& out);
+
+// The native form of a UTF-8 path: as it is on POSIX; on Windows UTF-16
+// with '\' for '/'. False for text that is not UTF-8 on Windows.
+bool native_from_utf8(std::string_view text, NativeString& out);
+
+// The whole content of the file at `path`; false with the system's reason.
+bool read_whole_file(const std::string& path, std::string& contents, std::string& error);
+
+// Writes `contents` to the file at `path`, replacing it as a whole: written
+// beside it first and renamed over it, so that no reader sees a part.
+bool write_whole_file(const std::string& path, std::string_view contents, std::string& error);
+
+// The absolute path of the directory at `path` with every link resolved,
+// in the UTF-8 '/' form; false with the system's reason.
+bool real_directory_path(const std::string& path, std::string& real, std::string& error);
+
+// Makes the directory at `path` the one the walk starts from (on POSIX the
+// walk opens "."), and gives the native form of `path` for it.
+bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error);
+
+}  // namespace fernwright::scan

@@ -1,0 +1,132 @@
+#include "host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "system.h"
+
+namespace fernwright::scan {
+
+namespace {
+
+bool failed(const std::string& what, const std::string& path, std::string& error) {
+  error = what + " '" + path + "': " + system_reason(static_cast<unsigned long>(errno));
+  return false;
+}
+
+}  // namespace
+
+bool utf8_from_native(NativeStringView text, std::string& out) {
+  out.assign(text);
+  return true;
+}
+
+bool native_from_utf8(std::string_view text, NativeString& out) {
+  out.assign(text);
+  return true;
+}
+
+bool read_whole_file(const std::string& path, std::string& contents, std::string& error) {
+  int fd;
+  while ((fd = open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0) {
+    return failed("cannot open", path, error);
+  }
+  contents.clear();
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    contents.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      int code = errno;
+      close(fd);
+      errno = code;
+      return failed("cannot read", path, error);
+    }
+    if (got == 0) {
+      break;
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+bool write_whole_file(const std::string& path, std::string_view contents, std::string& error) {
+  std::string temporary = path + ".new";
+  int fd;
+  while ((fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) {
+    return failed("cannot create", temporary, error);
+  }
+  while (!contents.empty()) {
+    ssize_t put = write(fd, contents.data(), contents.size());
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0) {
+      int code = errno;
+      close(fd);
+      unlink(temporary.c_str());
+      errno = code;
+      return failed("cannot write", temporary, error);
+    }
+    contents.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (close(fd) != 0) {
+    int code = errno;
+    unlink(temporary.c_str());
+    errno = code;
+    return failed("cannot write", temporary, error);
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    int code = errno;
+    unlink(temporary.c_str());
+    errno = code;
+    return failed("cannot replace", path, error);
+  }
+  return true;
+}
+
+bool real_directory_path(const std::string& path, std::string& real, std::string& error) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (!resolved) {
+    return failed("cannot resolve", path, error);
+  }
+  struct stat status;
+  if (stat(resolved.get(), &status) != 0) {
+    return failed("cannot resolve", path, error);
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    error = "'" + path + "' is not a directory";
+    return false;
+  }
+  real = resolved.get();
+  return true;
+}
+
+bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {
+  if (chdir(path.c_str()) != 0) {
+    return failed("cannot enter", path, error);
+  }
+  native_path = path;
+  return true;
+}
+
+}  // namespace fernwright::scan

@@ -1,0 +1,208 @@
+#include "host.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "system.h"
+
+namespace fernwright::scan {
+
+namespace {
+
+bool failed(const std::string& what, const std::string& path, std::string& error) {
+  error = what + " '" + path + "': " + system_reason(GetLastError());
+  return false;
+}
+
+// The \\?\ form of a UTF-8 path, so that neither MAX_PATH nor Win32's
+// rewriting of trailing dots and spaces applies.
+bool long_native(const std::string& path, std::wstring& out) {
+  NativeString native;
+  if (!native_from_utf8(path, native)) {
+    return false;
+  }
+  out = long_path_form(native);
+  return true;
+}
+
+}  // namespace
+
+bool utf8_from_native(NativeStringView text, std::string& out) {
+  out.clear();
+  if (text.empty()) {
+    return true;
+  }
+  int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) {
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      out.data(), size, nullptr, nullptr);
+  return true;
+}
+
+bool native_from_utf8(std::string_view text, NativeString& out) {
+  out.clear();
+  if (text.empty()) {
+    return true;
+  }
+  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) {
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(size));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      out.data(), size);
+  for (wchar_t& c : out) {
+    if (c == L'/') {
+      c = L'\\';
+    }
+  }
+  return true;
+}
+
+bool read_whole_file(const std::string& path, std::string& contents, std::string& error) {
+  std::wstring native;
+  if (!long_native(path, native)) {
+    error = "cannot open '" + path + "': not UTF-8";
+    return false;
+  }
+  HANDLE file = CreateFileW(native.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return failed("cannot open", path, error);
+  }
+  contents.clear();
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    contents.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(file);
+      SetLastError(code);
+      return failed("cannot read", path, error);
+    }
+    if (got == 0) {
+      break;
+    }
+    contents.append(buffer, got);
+  }
+  CloseHandle(file);
+  return true;
+}
+
+bool write_whole_file(const std::string& path, std::string_view contents, std::string& error) {
+  std::wstring native;
+  std::wstring temporary;
+  if (!long_native(path, native) || !long_native(path + ".new", temporary)) {
+    error = "cannot create '" + path + "': not UTF-8";
+    return false;
+  }
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return failed("cannot create", path + ".new", error);
+  }
+  while (!contents.empty()) {
+    DWORD chunk = contents.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(contents.size());
+    DWORD put = 0;
+    if (!WriteFile(file, contents.data(), chunk, &put, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(file);
+      DeleteFileW(temporary.c_str());
+      SetLastError(code);
+      return failed("cannot write", path + ".new", error);
+    }
+    contents.remove_prefix(put);
+  }
+  if (!CloseHandle(file)) {
+    DWORD code = GetLastError();
+    DeleteFileW(temporary.c_str());
+    SetLastError(code);
+    return failed("cannot write", path + ".new", error);
+  }
+  if (!MoveFileExW(temporary.c_str(), native.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DWORD code = GetLastError();
+    DeleteFileW(temporary.c_str());
+    SetLastError(code);
+    return failed("cannot replace", path, error);
+  }
+  return true;
+}
+
+bool real_directory_path(const std::string& path, std::string& real, std::string& error) {
+  std::wstring native;
+  if (!long_native(path, native)) {
+    error = "cannot resolve '" + path + "': not UTF-8";
+    return false;
+  }
+  HANDLE directory = CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    return failed("cannot resolve", path, error);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(directory, &information)) {
+    DWORD code = GetLastError();
+    CloseHandle(directory);
+    SetLastError(code);
+    return failed("cannot resolve", path, error);
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(directory);
+    error = "'" + path + "' is not a directory";
+    return false;
+  }
+  std::vector<wchar_t> buffer(1024);
+  DWORD length;
+  for (;;) {
+    length = GetFinalPathNameByHandleW(directory, buffer.data(),
+                                       static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+    if (length == 0 || length < buffer.size()) {
+      break;
+    }
+    buffer.resize(length + 1);
+  }
+  DWORD code = GetLastError();
+  CloseHandle(directory);
+  if (length == 0) {
+    SetLastError(code);
+    return failed("cannot resolve", path, error);
+  }
+  std::wstring resolved(buffer.data(), length);
+  if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    resolved = L"\\\\" + resolved.substr(8);
+  } else if (resolved.rfind(L"\\\\?\\", 0) == 0) {
+    resolved = resolved.substr(4);
+  }
+  if (!utf8_from_native(resolved, real)) {
+    error = "cannot resolve '" + path + "': its real path is not UTF-16";
+    return false;
+  }
+  for (char& c : real) {
+    if (c == '\\') {
+      c = '/';
+    }
+  }
+  return true;
+}
+
+bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {
+  if (!native_from_utf8(path, native_path)) {
+    error = "cannot enter '" + path + "': not UTF-8";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace fernwright::scan

@@ -1,0 +1,43 @@
+// fernwright-scan: the program of fernwright's CMake package, which its
+// helper runs while a project configures. It walks a tree with the tool's
+// own walk and chooses what a target gets; the tool itself stays as it is.
+//
+// The map:
+//   main.cc            this entry: arguments in, the result as an exit status
+//   program.{h,cc}     the commands: read a request, do the work, write the answer
+//   cmake_text.{h,cc}  the request's lines and the answer's bracket arguments
+//   scan_walk.{h,cc}   the walk (generator/walk.cc) feeding the selection
+//   selection.{h,cc}   pure: directories, sources, include directories, warnings
+//   pattern.{h,cc}     pure: EXCLUDE and FIRST patterns, as git reads them
+//   include_lines.{h,cc}  pure: the #include lines and #defines of a file
+//   host.h             files, text and real paths (host_posix.cc, host_win32.cc)
+
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "program.h"
+#include "system.h"
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
+  fernwright::prepare_process();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument;
+    if (!fernwright::scan::utf8_from_native(argv[i], argument)) {
+      fernwright::print_error(fernwright::Error{"an argument is not valid UTF-16"});
+      return 1;
+    }
+    arguments.push_back(argument);
+  }
+  fernwright::Error error;
+  if (fernwright::scan::run_program(arguments, error)) {
+    return 0;
+  }
+  fernwright::print_error(error);
+  return 1;
+}

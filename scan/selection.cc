@@ -1,0 +1,609 @@
+#include "selection.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+#include <utility>
+
+#include "block.h"
+#include "cmake_text.h"
+
+namespace fernwright::scan {
+
+namespace {
+
+// A file of this name is what fernwright leaves when it is run by hand: no
+// source, and nothing an #include looks for.
+constexpr std::string_view k_tool_output = "fernwright.txt";
+// Suffixes of sources that a target does not take unless asked to.
+constexpr std::string_view k_other_source_suffixes[] = {".s", ".sx", ".cc", ".cxx", ".c++", ".C"};
+constexpr std::size_t k_shown_lines = 40;
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string folded(std::string_view text, bool fold_case) {
+  std::string out(text);
+  if (fold_case) {
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+  }
+  return out;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix, bool fold_case) {
+  if (text.size() < suffix.size()) {
+    return false;
+  }
+  std::string_view tail = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (fold_case ? ascii_lower(tail[i]) != ascii_lower(suffix[i]) : tail[i] != suffix[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string join_path(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty()) {
+    path += '/';
+  }
+  path.append(name);
+  return path;
+}
+
+std::string parent_of(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::string_view name_of(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool is_version_directory(std::string_view name) {
+  std::size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 0 && digits + 1 < name.size() && name[digits] == '.' &&
+         name[digits + 1] >= '0' && name[digits + 1] <= '9';
+}
+
+// The language CMake compiles a file ending in `suffix` as by default, and
+// whether the helper sets it anyway (.s and .sx are assembler whatever
+// CMake makes of them where the target was made).
+std::pair<std::string, bool> default_language(std::string_view suffix, bool fold_case) {
+  std::size_t dot = suffix.rfind('.');
+  std::string extension(suffix.substr(dot == std::string_view::npos ? 0 : dot + 1));
+  if (extension == "C" && !fold_case) {
+    return {"CXX", false};
+  }
+  std::string lower = folded(extension, true);
+  if (lower == "c") {
+    return {"C", false};
+  }
+  if (lower == "cpp" || lower == "cc" || lower == "cxx" || lower == "c++") {
+    return {"CXX", false};
+  }
+  if (extension == "S" || lower == "asm") {
+    return {"ASM", false};
+  }
+  if (lower == "s" || lower == "sx") {
+    return {"ASM", true};
+  }
+  return {"", false};
+}
+
+std::string lines_of(const std::vector<std::string>& items) {
+  std::string text;
+  std::size_t count = 0;
+  for (const std::string& item : items) {
+    if (++count > k_shown_lines) {
+      text += "\n  ... and " + std::to_string(items.size() - k_shown_lines) + " more";
+      break;
+    }
+    text += "\n  " + item;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool has_header_suffix(std::string_view name) {
+  static constexpr std::string_view k_header_suffixes[] = {".h",   ".hh",  ".hpp", ".hxx",
+                                                           ".h++", ".inc", ".inl"};
+  bool header = std::any_of(std::begin(k_header_suffixes), std::end(k_header_suffixes),
+                            [&](std::string_view suffix) { return ends_with(name, suffix, true); });
+  if (header && ends_with(name, ".inc", true)) {
+    std::string stem = folded(name.substr(0, name.size() - 4), true);
+    return stem != "makefile" && stem != "gnumakefile";
+  }
+  return header;
+}
+
+bool path_less(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) {
+      // '/' before every other byte: a directory's names before a sibling's
+      // that only begins like it.
+      if (a[i] == '/') {
+        return true;
+      }
+      if (b[i] == '/') {
+        return false;
+      }
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+  }
+  return a.size() < b.size();
+}
+
+std::string pattern_for_regular_expression(std::string_view pattern) {
+  bool caret = !pattern.empty() && pattern.front() == '^';
+  bool dollar = !pattern.empty() && pattern.back() == '$' &&
+                (pattern.size() < 2 || pattern[pattern.size() - 2] != '\\');
+  bool alternation = pattern.find('(') != std::string_view::npos &&
+                     pattern.find('|') != std::string_view::npos;
+  bool any = pattern.find(".*") != std::string_view::npos;
+  if (!caret && !dollar && !alternation && !any) {
+    return "";
+  }
+  std::string_view body = pattern;
+  std::string out;
+  if (caret) {
+    body.remove_prefix(1);
+    out += '/';
+  }
+  std::string tail;
+  for (std::string_view ending : {"(/|$)", "(/.*)?$", "/.*$", "/.*", "/$", "/"}) {
+    if (body.size() > ending.size() && body.substr(body.size() - ending.size()) == ending) {
+      body.remove_suffix(ending.size());
+      tail = "/";
+      break;
+    }
+  }
+  if (tail.empty() && !body.empty() && body.back() == '$') {
+    body.remove_suffix(1);
+  }
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (c == '\\' && i + 1 < body.size()) {
+      out += body[++i];
+    } else if (body.substr(i, 5) == "[^/]*") {
+      out += '*';
+      i += 4;
+    } else if (c == '.' && i + 1 < body.size() && body[i + 1] == '*') {
+      out += '*';
+      ++i;
+    } else if (c == '.') {
+      out += '?';
+    } else if (c == '(' || c == ')' || c == '|' || c == '+' || c == '^' || c == '$') {
+      return "";  // nothing a single pattern says
+    } else {
+      out += c;
+    }
+  }
+  return out.empty() || out == "/" ? "" : out + tail;
+}
+
+Selector::Selector(SelectOptions options)
+    : options_(std::move(options)),
+      exclude_(options_.exclude, options_.fold_case),
+      first_(options_.first, options_.fold_case),
+      matched_(options_.exclude.size(), false) {}
+
+std::string Selector::shown(std::string_view path) const {
+  return path.empty() ? options_.top : options_.top + "/" + std::string(path);
+}
+
+// Marks the EXCLUDE patterns that match `path`, deciding or not: one that
+// matches only what is never looked at is named as matching nothing.
+void Selector::note_matches(std::string_view path, bool is_directory) {
+  const std::vector<Pattern>& patterns = exclude_.patterns();
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (!matched_[i] && patterns[i].matches(path, is_directory, options_.fold_case)) {
+      matched_[i] = true;
+    }
+  }
+}
+
+// The index of the EXCLUDE pattern that leaves `path` out, or -1.
+int Selector::decide(std::string_view path, bool is_directory) {
+  if (exclude_.empty()) {
+    return -1;
+  }
+  note_matches(path, is_directory);
+  int at = exclude_.last_match(path, is_directory);
+  if (at < 0 || exclude_.patterns()[static_cast<std::size_t>(at)].negated()) {
+    return -1;
+  }
+  return at;
+}
+
+bool Selector::enter(const std::string& path) {
+  if (!options_.build_directory.empty() && path == options_.build_directory) {
+    left_out_.push_back({path + "/", "the build directory"});
+    build_directories_.push_back(path);
+    return false;
+  }
+  std::string_view name = name_of(path);
+  if (!options_.keep_hidden && !name.empty() && name.front() == '.') {
+    left_out_.push_back({path + "/", "hidden"});
+    return false;
+  }
+  int excluded = decide(path, true);
+  if (excluded >= 0) {
+    left_out_.push_back({path + "/", "EXCLUDE:" + std::to_string(excluded + 1) + ":" +
+                                         exclude_.patterns()[static_cast<std::size_t>(excluded)].text()});
+    return false;
+  }
+  // Nothing beneath a build directory found so far is walked.
+  std::string parent = parent_of(path);
+  return std::find(build_directories_.begin(), build_directories_.end(), parent) ==
+         build_directories_.end();
+}
+
+void Selector::visit(const std::string& path, std::vector<WalkedEntry> entries) {
+  bool build = false;
+  for (const WalkedEntry& entry : entries) {
+    if (entry.name == "CMakeCache.txt") {
+      build = true;
+    }
+  }
+  if (name_of(path) == "CMakeFiles" && !path.empty()) {
+    for (const WalkedEntry& entry : entries) {
+      if (entry.kind == EntryKind::directory && is_version_directory(entry.name)) {
+        build_directories_.push_back(parent_of(path));
+        break;
+      }
+    }
+  }
+  if (build) {
+    build_directories_.push_back(path);
+  }
+  index_.emplace(path, directories_.size());
+  directories_.push_back(Directory{path, std::move(entries), false});
+}
+
+Selection Selector::finish() {
+  Selection selection;
+  std::sort(directories_.begin(), directories_.end(),
+            [](const Directory& a, const Directory& b) { return path_less(a.path, b.path); });
+  index_.clear();
+  for (std::size_t i = 0; i < directories_.size(); ++i) {
+    index_.emplace(directories_[i].path, i);
+  }
+  if (directories_.empty() || !directories_.front().path.empty()) {
+    selection.errors.push_back("cannot list '" + options_.top + "': is it readable?");
+    return selection;
+  }
+  std::unordered_set<std::string> builds(build_directories_.begin(), build_directories_.end());
+  if (builds.count("") != 0) {
+    selection.errors.push_back("'" + options_.top +
+                               "' holds a CMakeCache.txt or CMakeFiles/<version>/: it is a build "
+                               "directory, of which nothing is taken");
+    return selection;
+  }
+
+  // Build directories go with everything beneath them, and so do the
+  // directories between them and the top that hold nothing else.
+  std::unordered_set<std::string> gone = builds;
+  for (const std::string& build : builds) {
+    if (index_.count(build) != 0) {
+      left_out_.push_back({build + "/", "a build directory"});
+    }
+  }
+  std::vector<std::string> candidates;
+  for (const std::string& build : builds) {
+    if (build.find('/') != std::string::npos) {
+      candidates.push_back(parent_of(build));
+    }
+  }
+  while (!candidates.empty()) {
+    std::vector<std::string> next;
+    for (const std::string& candidate : candidates) {
+      auto found = index_.find(candidate);
+      if (found == index_.end() || gone.count(candidate) != 0) {
+        continue;
+      }
+      const Directory& directory = directories_[found->second];
+      bool only_builds = std::all_of(
+          directory.entries.begin(), directory.entries.end(), [&](const WalkedEntry& entry) {
+            return entry.kind == EntryKind::directory &&
+                   gone.count(join_path(candidate, entry.name)) != 0;
+          });
+      if (only_builds) {
+        gone.insert(candidate);
+        left_out_.push_back({candidate + "/", "holds only build directories"});
+        if (candidate.find('/') != std::string::npos) {
+          next.push_back(parent_of(candidate));
+        }
+      }
+    }
+    candidates = std::move(next);
+  }
+  auto is_gone = [&](std::string path) {
+    for (;;) {
+      if (gone.count(path) != 0) {
+        return true;
+      }
+      if (path.empty()) {
+        return false;
+      }
+      path = parent_of(path);
+    }
+  };
+  for (Directory& directory : directories_) {
+    directory.gone = !directory.path.empty() && is_gone(directory.path);
+  }
+
+  // The suffixes taken, longest first so that ".s.gcc" wins over ".gcc".
+  std::vector<Suffix> suffixes = {{".c", ""}, {".cpp", ""}, {".S", ""}};
+  suffixes.insert(suffixes.end(), options_.extra_suffixes.begin(), options_.extra_suffixes.end());
+  std::stable_sort(suffixes.begin(), suffixes.end(), [](const Suffix& a, const Suffix& b) {
+    return a.text.size() > b.text.size();
+  });
+  std::vector<std::string> untaken;
+  std::vector<std::string> not_regular;
+  std::vector<std::string> unknown_language;
+  std::vector<std::string> unlistable;
+  // For each kept directory, whether it holds what an #include can find.
+  std::vector<bool> holds_other(directories_.size(), false);
+
+  for (std::size_t d = 0; d < directories_.size(); ++d) {
+    const Directory& directory = directories_[d];
+    if (directory.gone) {
+      continue;
+    }
+    if (const char* reason = cmake_cannot_read<char>(
+            directory.path, options_.windows_names ? PathStyle::windows : PathStyle::posix)) {
+      if (!directory.path.empty()) {
+        unlistable.push_back(shown(directory.path) + "/ (" + reason + ")");
+      }
+    }
+    selection.directories.push_back(directory.path);
+    for (const WalkedEntry& entry : directory.entries) {
+      std::string path = join_path(directory.path, entry.name);
+      if (entry.kind == EntryKind::directory) {
+        auto found = index_.find(path);
+        if (found == index_.end() || directories_[found->second].gone) {
+          holds_other[d] = true;  // left out, or not walked: still found by an #include
+        }
+        continue;
+      }
+      if (entry.name == k_tool_output) {
+        continue;
+      }
+      int excluded = decide(path, false);
+      if (excluded >= 0) {
+        holds_other[d] = true;
+        selection.left_out.push_back(
+            {path, "EXCLUDE:" + std::to_string(excluded + 1) + ":" +
+                       exclude_.patterns()[static_cast<std::size_t>(excluded)].text()});
+        continue;
+      }
+      selection.files.push_back(path);
+      const Suffix* taken = nullptr;
+      for (const Suffix& suffix : suffixes) {
+        if (ends_with(entry.name, suffix.text, options_.fold_case)) {
+          taken = &suffix;
+          break;
+        }
+      }
+      if (taken == nullptr) {
+        holds_other[d] = true;
+        if (std::any_of(std::begin(k_other_source_suffixes), std::end(k_other_source_suffixes),
+                        [&](std::string_view suffix) {
+                          return ends_with(entry.name, suffix, options_.fold_case);
+                        })) {
+          untaken.push_back(shown(path));
+        }
+        if (has_header_suffix(entry.name)) {
+          if (fits_in_list(path) && path.find("$<") == std::string::npos) {
+            selection.headers.push_back(path);
+          } else {
+            selection.left_out.push_back({path, "a CMake list cannot hold its name"});
+          }
+        }
+        continue;
+      }
+      if (entry.kind != EntryKind::regular && entry.kind != EntryKind::link_to_regular) {
+        holds_other[d] = true;
+        not_regular.push_back(shown(path));
+        continue;
+      }
+      if (const char* reason = cmake_cannot_read<char>(
+              path, options_.windows_names ? PathStyle::windows : PathStyle::posix)) {
+        unlistable.push_back(shown(path) + " (" + reason + ")");
+        continue;
+      }
+      Source source{path, taken->language, !taken->language.empty()};
+      if (source.language.empty()) {
+        auto [language, set] = default_language(taken->text, options_.fold_case);
+        source.language = language;
+        source.set_language = set;
+        if (language.empty()) {
+          unknown_language.push_back(shown(path));
+        }
+      }
+      selection.sources.push_back(std::move(source));
+    }
+  }
+  if (!unlistable.empty()) {
+    selection.errors.push_back(
+        "CMake cannot be told these paths exactly; rename them or EXCLUDE them:" +
+        lines_of(unlistable));
+  }
+
+  std::sort(selection.sources.begin(), selection.sources.end(),
+            [](const Source& a, const Source& b) { return path_less(a.path, b.path); });
+  std::sort(selection.headers.begin(), selection.headers.end(), path_less);
+  std::sort(selection.files.begin(), selection.files.end(), path_less);
+
+  // Include directories: those that hold, or have beneath them, anything
+  // but sources and kept directories. (In reverse path order every
+  // directory comes after all those beneath it.)
+  std::vector<std::string> include;
+  if (options_.all_include_directories) {
+    include = selection.directories;
+  } else {
+    for (std::size_t d = directories_.size(); d-- > 0;) {
+      if (directories_[d].gone || !holds_other[d] || directories_[d].path.empty()) {
+        continue;
+      }
+      auto parent = index_.find(parent_of(directories_[d].path));
+      if (parent != index_.end()) {
+        holds_other[parent->second] = true;
+      }
+    }
+    for (std::size_t d = 0; d < directories_.size(); ++d) {
+      if (!directories_[d].gone && holds_other[d]) {
+        include.push_back(directories_[d].path);
+      }
+    }
+  }
+
+  // FIRST: the directories each pattern matches, in the order of the
+  // patterns, then the others in path order.
+  const std::vector<Pattern>& first = first_.patterns();
+  std::vector<std::vector<std::string>> groups(first.size() + 1);
+  std::vector<bool> first_matched(first.size(), false);
+  for (const Pattern& pattern : first) {
+    if (pattern.negated()) {
+      selection.errors.push_back("FIRST pattern '" + pattern.text() +
+                                 "': a '!' takes nothing back there; give the directories to put "
+                                 "first");
+    }
+  }
+  for (const std::string& directory : include) {
+    std::size_t group = first.size();
+    for (std::size_t p = 0; p < first.size() && !directory.empty(); ++p) {
+      if (!first[p].is_blank_or_comment() && first[p].matches(directory, true, options_.fold_case)) {
+        group = p;
+        first_matched[p] = true;
+        break;
+      }
+    }
+    groups[group].push_back(directory);
+  }
+  for (std::vector<std::string>& group : groups) {
+    selection.include_directories.insert(selection.include_directories.end(), group.begin(),
+                                         group.end());
+  }
+  std::vector<std::string> unmatched_first;
+  for (std::size_t p = 0; p < first.size(); ++p) {
+    if (!first_matched[p] && !first[p].is_blank_or_comment()) {
+      unmatched_first.push_back(first[p].text());
+    }
+  }
+  if (!unmatched_first.empty()) {
+    selection.warnings.push_back("these FIRST patterns match no include directory in '" +
+                                 options_.top + "':" + lines_of(unmatched_first));
+  }
+
+  // EXCLUDE patterns that matched nothing looked at: a typo, or one meant
+  // as a regular expression, which fails the configure.
+  std::vector<std::string> unmatched;
+  std::vector<std::string> expressions;
+  const std::vector<Pattern>& patterns = exclude_.patterns();
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (matched_[i] || patterns[i].is_blank_or_comment()) {
+      continue;
+    }
+    std::string likely = pattern_for_regular_expression(patterns[i].text());
+    if (!likely.empty()) {
+      expressions.push_back(patterns[i].text() + "  (as a pattern, perhaps: " + likely + ")");
+    } else {
+      unmatched.push_back(patterns[i].text());
+    }
+  }
+  if (!expressions.empty()) {
+    selection.errors.push_back(
+        "these EXCLUDE entries match nothing and look like regular expressions; EXCLUDE takes "
+        "patterns written as the lines of a .gitignore, such as \"/bootloaders/\" or \"*_test.c\":" +
+        lines_of(expressions));
+  }
+  if (!unmatched.empty()) {
+    selection.warnings.push_back("these EXCLUDE patterns match nothing in '" + options_.top +
+                                 "' (nothing beneath a directory left out is looked at):" +
+                                 lines_of(unmatched));
+  }
+  if (!untaken.empty()) {
+    selection.warnings.push_back(
+        "these files are not taken as sources, since their suffixes are not among .c, .cpp and "
+        ".S; add them with EXTRA_SUFFIXES (such as .s for a startup file), or EXCLUDE or rename "
+        "them:" +
+        lines_of(untaken));
+  }
+  if (!not_regular.empty()) {
+    selection.warnings.push_back(
+        "these are named like sources but are no regular files (a FIFO, a device, a link to a "
+        "directory or to nothing), so they are not taken; EXCLUDE them to say so:" +
+        lines_of(not_regular));
+  }
+  if (!unknown_language.empty()) {
+    selection.warnings.push_back(
+        "CMake compiles none of these sources, since it knows no language for their suffixes; "
+        "name it with the suffix, such as EXTRA_SUFFIXES .s.gcc=ASM:" +
+        lines_of(unknown_language));
+  }
+
+  // Header names held by more than one include directory, in search order.
+  std::map<std::string, std::vector<std::string>> holders;
+  std::unordered_map<std::string, std::size_t> position;
+  for (std::size_t i = 0; i < selection.include_directories.size(); ++i) {
+    position.emplace(selection.include_directories[i], i);
+  }
+  std::unordered_set<std::string> allowed;
+  for (const std::string& name : options_.allow_shadowing) {
+    allowed.insert(folded(name, options_.fold_case));
+  }
+  std::map<std::string, std::string> spelled;
+  for (const std::string& header : selection.headers) {
+    std::string directory = parent_of(header);
+    if (position.count(directory) == 0) {
+      continue;
+    }
+    std::string key = folded(name_of(header), options_.fold_case);
+    if (allowed.count(key) != 0) {
+      continue;
+    }
+    holders[key].push_back(directory);
+    spelled.emplace(key, std::string(name_of(header)));
+  }
+  std::vector<std::string> shadowed;
+  for (auto& [key, directories] : holders) {
+    if (directories.size() < 2) {
+      continue;
+    }
+    std::sort(directories.begin(), directories.end(), [&](const std::string& a,
+                                                          const std::string& b) {
+      return position[a] < position[b];
+    });
+    std::string line = spelled[key] + " in " + std::to_string(directories.size()) +
+                       " directories, found in the first:";
+    for (const std::string& directory : directories) {
+      line += "\n      " + shown(directory);
+    }
+    shadowed.push_back(line);
+  }
+  if (!shadowed.empty()) {
+    selection.warnings.push_back(
+        "headers of one name in several include directories: every #include of the name finds "
+        "the first (ALLOW_SHADOWING <name> says that is meant, and silences this):" +
+        lines_of(shadowed));
+  }
+
+  for (LeftOut& left : left_out_) {
+    selection.left_out.push_back(std::move(left));
+  }
+  std::sort(selection.left_out.begin(), selection.left_out.end(),
+            [](const LeftOut& a, const LeftOut& b) { return path_less(a.path, b.path); });
+  return selection;
+}
+
+}  // namespace fernwright::scan

@@ -1,0 +1,127 @@
+#pragma once
+
+// What the helper takes from a walked tree: which directories are walked
+// and kept, which files are sources, which directories are include
+// directories and in what order, what is left out and why, and what to warn
+// of. Pure: the walk feeds it names and kinds (see scan_walk.h); it reads no
+// disk, so tests feed it made-up trees.
+//
+// Every path here is UTF-8, relative to the top, its names separated by
+// '/': "" is the top itself, "drivers/uart" a directory below it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pattern.h"
+#include "walk.h"
+
+namespace fernwright::scan {
+
+// A suffix the target's sources may end in, and the language CMake is to
+// compile them as ("" where CMake's own suffixes decide).
+struct Suffix {
+  std::string text;      // ".c", ".s.gcc"
+  std::string language;  // "", "ASM"
+};
+
+struct SelectOptions {
+  // The top's absolute path, for messages.
+  std::string top;
+  bool keep_hidden = false;
+  bool all_include_directories = false;
+  // Names compare without regard to case, as CMake's glob and git's
+  // core.ignorecase do on Windows and macOS.
+  bool fold_case = false;
+  std::vector<std::string> exclude;
+  std::vector<std::string> first;
+  std::vector<std::string> allow_shadowing;
+  std::vector<Suffix> extra_suffixes;
+  // The build directory of the configure, relative to the top, when it
+  // lies below the top; "" when it does not.
+  std::string build_directory;
+  // Windows: a name that ends in '.' cannot be told to CMake there.
+  bool windows_names = false;
+};
+
+struct WalkedEntry {
+  std::string name;
+  EntryKind kind = EntryKind::regular;
+};
+
+struct Source {
+  std::string path;
+  std::string language;       // C, CXX, ASM, or the one its suffix was given
+  bool set_language = false;  // CMake's suffixes alone would not make it so
+};
+
+// A directory or file left out, and why, for the record.
+struct LeftOut {
+  std::string path;    // a directory's with a trailing '/'
+  std::string reason;  // "hidden", "EXCLUDE:3:Projects/", ...
+};
+
+struct Selection {
+  std::vector<std::string> directories;  // walked and kept, in path order
+  std::vector<Source> sources;           // in path order
+  std::vector<std::string> headers;      // files with a header's suffix, in path order
+  std::vector<std::string> include_directories;  // in include order
+  // Every file (not directory) of the kept directories, none left out by a
+  // pattern, in path order: what an #include can find.
+  std::vector<std::string> files;
+  std::vector<LeftOut> left_out;
+  std::vector<std::string> warnings;
+  // What fails the configure; nothing else counts once there is one.
+  std::vector<std::string> errors;
+};
+
+// Whether `name` has a header's suffix (.h, .hh, .hpp, .hxx, .h++, .inc,
+// .inl, in any case), and is no make fragment named so (Makefile.inc).
+bool has_header_suffix(std::string_view name);
+
+// Whether `a` comes before `b` in path order: name by name, so that a
+// directory comes before everything beneath it and "a/b" before "a b".
+bool path_less(std::string_view a, std::string_view b);
+
+// What a regular expression given as an EXCLUDE pattern likely meant, as a
+// pattern ("^bootloaders(/|$)" gives "/bootloaders/"), or "" if `pattern`
+// does not look like one: "^" first, "$" last, "(...|...)" or ".*".
+std::string pattern_for_regular_expression(std::string_view pattern);
+
+// Takes the walk's directories and entries, and chooses.
+class Selector {
+ public:
+  explicit Selector(SelectOptions options);
+
+  // Whether the walk enters the subdirectory `path`; one that is not
+  // entered is recorded as left out.
+  bool enter(const std::string& path);
+  // The entries of the directory `path`, which the walk entered.
+  void visit(const std::string& path, std::vector<WalkedEntry> entries);
+  // The choice, once the walk is over.
+  Selection finish();
+
+ private:
+  struct Directory {
+    std::string path;
+    std::vector<WalkedEntry> entries;
+    bool gone = false;  // a build directory, beneath one, or a parent of nothing else
+  };
+
+  std::string shown(std::string_view path) const;
+  void note_matches(std::string_view path, bool is_directory);
+  int decide(std::string_view path, bool is_directory);
+
+  SelectOptions options_;
+  PatternList exclude_;
+  PatternList first_;
+  std::vector<bool> matched_;  // EXCLUDE patterns that matched a path looked at
+  std::vector<Directory> directories_;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::string> build_directories_;
+  std::vector<LeftOut> left_out_;
+};
+
+}  // namespace fernwright::scan
