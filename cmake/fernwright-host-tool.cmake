@@ -115,8 +115,8 @@ else()
         "fernwright: cannot ${_fernwright_step} fernwright for this machine in "
         "'${_fernwright_host}/build':\n${_fernwright_output}\n"
         "Set FERNWRIGHT_HOST_CXX_COMPILER to this machine's C++ compiler, or "
-        "FERNWRIGHT_EXECUTABLE to a fernwright built or installed beforehand; "
-        "the next configure tries again.")
+        "FERNWRIGHT_EXECUTABLE and FERNWRIGHT_SCAN_EXECUTABLE to a fernwright and a "
+        "fernwright-scan built or installed beforehand; the next configure tries again.")
     endif()
   endforeach()
   set(_fernwright_program "${_fernwright_host}/install/bin/fernwright${_fernwright_suffix}")

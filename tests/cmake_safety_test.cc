@@ -72,19 +72,23 @@ std::string config_dir() {
   return FERNWRIGHT_CONFIG_DIR;
 }
 
-// A package config in `dir` whose fernwright::fernwright is `program`, with
-// a copy of the helper beside it: the whole package in one directory, which
-// an unprivileged user can be given.
-void write_package(const std::string& dir, const std::string& program) {
+// CMake code that imports `program` as fernwright::scan.
+std::string scan_import(const std::string& program) {
+  return "add_executable(fernwright::scan IMPORTED)\n"
+         "set_target_properties(fernwright::scan PROPERTIES IMPORTED_LOCATION \"" +
+         program + "\")\n";
+}
+
+// The whole package in `dir`, which an unprivileged user can be given: a
+// copy of fernwright-scan and of the helpers, and a config that imports it.
+void write_package(const std::string& dir) {
   make_directories(dir);
-  for (const char* name : {"/fernwright-helpers.cmake", "/fernwright-patterns.cmake"}) {
-    write_file(dir + name,
-               read_file(std::string(FERNWRIGHT_SOURCE_DIR "/cmake") + name).value_or(""));
-  }
+  ASSERT_EQ(run_program({"cp", scan_path(), dir + "/fernwright-scan"}, "/").status, 0);
+  write_file(dir + "/fernwright-helpers.cmake",
+             read_file(FERNWRIGHT_SOURCE_DIR "/cmake/fernwright-helpers.cmake").value_or(""));
   write_file(dir + "/fernwrightConfig.cmake",
-             "add_executable(fernwright::fernwright IMPORTED)\n"
-             "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"" +
-                 program + "\")\ninclude(\"${CMAKE_CURRENT_LIST_DIR}/fernwright-helpers.cmake\")\n");
+             scan_import(dir + "/fernwright-scan") +
+                 "include(\"${CMAKE_CURRENT_LIST_DIR}/fernwright-helpers.cmake\")\n");
 }
 
 RunResult configure(const std::string& project, const RunOptions& options = {},
@@ -142,159 +146,6 @@ class TestUser {
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
-
-// The lock's name as a configure of `top` (a real path) on the same machine
-// would compute it: fernwright-<MD5 of the path>.lock.
-std::string lock_name(const std::string& top) {
-  RunResult hashed = run_program({"sh", "-c", "printf %s \"$0\" | md5sum", top}, "/");
-  EXPECT_EQ(hashed.status, 0) << hashed.err;
-  return "fernwright-" + hashed.out.substr(0, 32) + ".lock";
-}
-
-// Another user plants the lock's old name in the shared /tmp as a link to a
-// file of the configuring user's, then the configure runs: it succeeds, the
-// file is untouched and the lock lies in the user's own directory, mode 0700.
-// Nor do TMPDIR, TEMP or TMP move it: a configure started from MSYS and one
-// from an IDE take the same lock.
-TEST(CMakeSafety, TheLockIsTheUsersOwnWhateverTheTemporaryDirectory) {
-  TempDir temp;
-  std::string project = temp / "project";
-  std::string top = project + "/firmware";
-  make_directories(top);
-  ExpectedTree expected = fill_with_sources(top);
-  write_file(project + "/CMakeLists.txt",
-             std::string(k_minimum) + k_project_head + helper_calls({"firmware"}));
-  std::string home = temp / "home";
-  make_directories(home);
-
-  TestUser other("lock");
-  std::string planted = "/tmp/" + lock_name(top);
-  std::string precious = temp / "precious.txt";
-  if (other.name().empty()) {
-    std::cout << "no other user (" << other.why_not() << "): the planted lock is not tried\n";
-    RecordProperty("skipped", "the planted lock: " + other.why_not());
-  } else {
-    write_file(precious, "the user's own file\n");
-    unlink(planted.c_str());
-    RunResult link = run_program(other.as({"ln", "-s", precious, planted}), "/");
-    ASSERT_EQ(link.status, 0) << link.err;
-  }
-  RunOptions options;
-  options.environment = {"HOME=" + home};
-  RunResult configured = run_cmake(
-      {"-E", "env", "--unset=TMPDIR", "--unset=TEMP", "--unset=TMP", "--unset=XDG_RUNTIME_DIR",
-       "--unset=XDG_CACHE_HOME", FERNWRIGHT_CMAKE_COMMAND, "--warn-uninitialized", "-S", project,
-       "-B", project + "/build", "-G", "Ninja", "-Dfernwright_DIR=" + config_dir()},
-      project, options);
-  if (!other.name().empty()) {
-    unlink(planted.c_str());
-    EXPECT_EQ(read_file(precious), "the user's own file\n");
-  }
-  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-  expect_seen(project + "/build/t0", expected);
-  struct stat status {};
-  ASSERT_EQ(stat((home + "/.cache/fernwright").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0700u);
-  EXPECT_TRUE(read_file(home + "/.cache/fernwright/" + lock_name(top)).has_value());
-  // Unset, none of them is read.
-  for (const char* variable : {"TMPDIR", "TEMP", "TMP", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
-    EXPECT_EQ(configured.err.find(variable), std::string::npos) << configured.err;
-  }
-
-  // XDG_RUNTIME_DIR first, whatever the temporary directory.
-  std::string runtime = temp / "run";
-  make_directories(runtime);
-  chmod(runtime.c_str(), 0700);
-  for (const char* tmp : {"one", "two"}) {
-    SCOPED_TRACE(tmp);
-    std::string tmpdir = temp / tmp;
-    make_directories(tmpdir);
-    options.environment = {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmpdir,
-                           "TEMP=" + tmpdir, "TMP=" + tmpdir};
-    RunResult again = configure(project, options);
-    ASSERT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_TRUE(read_file(runtime + "/" + lock_name(top)).has_value());
-    EXPECT_FALSE(read_file(tmpdir + "/" + lock_name(top)).has_value());
-  }
-
-  // After su without "-", XDG_RUNTIME_DIR is still the other user's, who has
-  // put a link at the lock's name there: it is not followed, and the
-  // configure fails saying why.
-  if (!other.name().empty()) {
-    std::string theirs = temp / "their-run";
-    make_directories(theirs);
-    ASSERT_EQ(chown(theirs.c_str(), other.uid(), other.gid()), 0);
-    chmod(theirs.c_str(), 0700);
-    std::string link = theirs + "/" + lock_name(top);
-    ASSERT_EQ(run_program(other.as({"ln", "-s", precious, link}), "/").status, 0);
-    options.environment = {"HOME=" + home, "XDG_RUNTIME_DIR=" + theirs};
-    RunResult refused = configure(project, options);
-    EXPECT_NE(refused.status, 0);
-    EXPECT_EQ(read_file(precious), "the user's own file\n");
-    EXPECT_NE(refused.err.find("'" + theirs + "'"), std::string::npos) << refused.err;
-  }
-}
-
-// Another user who can write the top directory (a shared vendor tree) puts
-// a file of their own at fernwright.txt between the run and the read. The
-// configure fails naming the file, and none of it runs as CMake code.
-TEST(CMakeSafety, AFileSwappedInAfterTheRunIsRefused) {
-  TestUser other("swap");
-  if (other.name().empty()) {
-    GTEST_SKIP() << "no user to swap the file in: " << other.why_not();
-  }
-  TempDir temp;
-  std::string project = temp / "project";
-  std::string top = project + "/vendor";
-  make_directories(top + "/lib");
-  fill_with_sources(top);
-  give_tree(top, other.uid(), other.gid());
-  std::string marker = temp / "ran";
-  std::string attack = temp / "attack.txt";
-  // Written so that CMake code would run were the lines evaluated.
-  write_file(attack, "target_include_directories(${project_elf} PRIVATE vendor))\n"
-                     "execute_process(COMMAND touch " + marker + "))\n"
-                     "file(WRITE " + marker + " x))\n"
-                     "set(z)\n");
-  // The program the helper runs: the tool, then the other user's swap.
-  std::string wrapper = temp / "fernwright-then-swap";
-  std::vector<std::string> swap = other.as({"sh", "-c", "cat \"$0\" > fernwright.txt.new && "
-                                                        "mv -f fernwright.txt.new fernwright.txt",
-                                            attack});
-  std::string swap_line;
-  for (const std::string& word : swap) {
-    swap_line += "'" + word + "' ";
-  }
-  write_file(wrapper, "#!/bin/sh\n'" + tool_path() + "' || exit $?\n" + swap_line + "\n");
-  chmod(wrapper.c_str(), 0755);
-  std::string package = temp / "package";
-  write_package(package, wrapper);
-  write_file(project + "/CMakeLists.txt",
-             std::string(k_minimum) + k_project_head + helper_calls({"vendor"}));
-  RunResult configured = configure(project, {}, package);
-  EXPECT_NE(configured.status, 0);
-  EXPECT_FALSE(read_file(marker).has_value());
-  EXPECT_NE(configured.err.find(top + "/fernwright.txt"), std::string::npos) << configured.err;
-
-  // A link to a file that only the configuring user may read: refused, and
-  // never copied to the build tree, where others could read it.
-  std::string secret = temp / "secret";
-  write_file(secret, "the configuring user's own\n");
-  chmod(secret.c_str(), 0600);
-  swap = other.as({"sh", "-c", "ln -s \"$0\" fernwright.txt.new && "
-                               "mv -f fernwright.txt.new fernwright.txt",
-                   secret});
-  swap_line.clear();
-  for (const std::string& word : swap) {
-    swap_line += "'" + word + "' ";
-  }
-  write_file(wrapper, "#!/bin/sh\n'" + tool_path() + "' || exit $?\n" + swap_line + "\n");
-  configured = configure(project, {}, package);
-  EXPECT_NE(configured.status, 0);
-  EXPECT_NE(configured.err.find(top + "/fernwright.txt"), std::string::npos) << configured.err;
-  std::optional<std::string> kept = read_file(project + "/build/fernwright/t0.txt");
-  EXPECT_EQ(kept.value_or("").find("the configuring user's own"), std::string::npos);
-}
 
 // Tops named like set()'s keywords and like a home directory, and names with
 // the bytes below '/': each target gets its tree, and nothing else.
@@ -373,9 +224,8 @@ TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
              std::string("if(CMAKE_VERSION VERSION_LESS 4)\n  cmake_minimum_required(VERSION 3.0)\n"
                          "else()\n  cmake_minimum_required(VERSION 3.5)\nendif()\n"
                          "project(app LANGUAGES C)\n"
-                         "add_executable(fernwright::fernwright IMPORTED)\n"
-                         "set_target_properties(fernwright::fernwright PROPERTIES IMPORTED_LOCATION \"") +
-                 tool_path() + "\")\ninclude(\"" FERNWRIGHT_SOURCE_DIR
+                         ) +
+                 scan_import(scan_path()) + "include(\"" FERNWRIGHT_SOURCE_DIR
                  "/cmake/fernwright-helpers.cmake\")\n" + k_dump_function +
                  "set(project_elf plain)\nadd_executable(plain)\ninclude(top/fernwright.txt)\n"
                  "dump(plain)\n" + helper_calls({"top"}));
@@ -387,17 +237,19 @@ TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
   }
 }
 
-// File names that no CMake list holds as one element fail the configure,
-// naming them, instead of taking other files or losing some.
+// Sources whose names no CMake list holds as one element, or that CMake
+// would read as something else, fail the configure, naming them, instead of
+// taking other files or losing some.
 TEST(CMakeSafety, FileNamesAListCannotHoldFailTheConfigure) {
   struct Case {
     const char* file;
     const char* named;  // what the message must show
   };
   const Case cases[] = {
-      {"[", "/top/["},
-      {"b]", "/top/b]"},
+      {"[.c", "/top/[.c"},
+      {"b].c", "/top/b].c"},
       {"x;main.c", "main.c"},
+      {"$<1:x>.c", "/top/$<1:x>.c"},
       {"back\\slash.c", "/top/back\\slash.c"},
   };
   for (const Case& c : cases) {
@@ -414,15 +266,14 @@ TEST(CMakeSafety, FileNamesAListCannotHoldFailTheConfigure) {
                std::string(k_minimum) + k_project_head + helper_calls({"top"}));
     RunResult configured = configure(project);
     EXPECT_NE(configured.status, 0) << configured.out;
-    EXPECT_NE(configured.err.find("a CMake list cannot hold"), std::string::npos)
+    EXPECT_NE(configured.err.find("CMake cannot be told these paths exactly"), std::string::npos)
         << configured.err;
     EXPECT_NE(configured.err.find(c.named), std::string::npos) << configured.err;
   }
 }
 
-// A top that cannot be listed gives an empty file (fernwright itself ends
-// well: nothing was left out that it could see); the configure fails saying
-// so instead of giving the target nothing.
+// A top that cannot be listed fails the configure, saying so, instead of
+// giving the target nothing.
 TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run the configure as a user that cannot read the top";
@@ -435,11 +286,9 @@ TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
   make_directories(temp / "home");
   write_file(project + "/CMakeLists.txt",
              std::string(k_minimum) + k_project_head + helper_calls({"top"}));
-  // The tool and the package, where the unprivileged user can reach them.
+  // The package, where the unprivileged user can reach it.
   std::string package = temp / "package";
-  make_directories(package);
-  ASSERT_EQ(run_program({"cp", tool_path(), package + "/fernwright"}, "/").status, 0);
-  write_package(package, package + "/fernwright");
+  write_package(package);
   give_tree(temp.path(), k_nobody, k_nogroup);
   chmod(top.c_str(), 0300);
   RunOptions options;
@@ -450,10 +299,9 @@ TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
   if (configured.could_not_switch_user) {
     GTEST_SKIP() << "could not switch to the unprivileged user";
   }
-  // The tool ran and wrote its file; the helper moved it out of the tree.
-  EXPECT_FALSE(read_file(top + "/fernwright.txt").has_value());
   EXPECT_NE(configured.status, 0) << configured.out;
-  EXPECT_NE(configured.err.find("could not list"), std::string::npos) << configured.err;
+  EXPECT_NE(flat(configured.err).find("cannot list '" + top + "'"), std::string::npos)
+      << configured.err;
 }
 
 // A top directly below the root keeps single separators: "/x/a", never

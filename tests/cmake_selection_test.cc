@@ -76,21 +76,6 @@ std::string symbols(const std::string& program) {
   return listed.out;
 }
 
-// <text> with each run of white space as one space: CMake wraps the lines
-// of its messages.
-std::string flat(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    bool space = c == ' ' || c == '\n' || c == '\t';
-    if (!space) {
-      out += c;
-    } else if (!out.empty() && out.back() != ' ') {
-      out += ' ';
-    }
-  }
-  return out;
-}
-
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
   for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) {
@@ -183,6 +168,7 @@ TEST(CMakeSelection, PatternsPickAVendorTreeDownToFiles) {
   file("Core/Src/msp_template.c", "int msp_init(void) { return 1; }\n");
   file("Core/Inc/conf.h", "\n");
   file("Projects/Board/Templates/main.c", "int main(void) { return 7; }\n");
+  file("Core/Templates/main.c", "int main(void) { return 8; }\n");
   file("Projects/Board/Inc/board.h", "\n");
   file("portable/GCC/port.c", "int port_gcc;\n");
   file("portable/IAR/port.c", "int port_iar; int port_gcc;\n");
@@ -204,11 +190,13 @@ TEST(CMakeSelection, PatternsPickAVendorTreeDownToFiles) {
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   std::string err = flat(configured.err);
   // The mistyped pattern, and no other.
-  EXPECT_NE(err.find("match nothing in '" + top + "': template/ Call Stack"), std::string::npos)
+  EXPECT_NE(err.find("match nothing in '" + top +
+                     "' (nothing beneath a directory left out is looked at): template/ Call Stack"),
+            std::string::npos)
       << configured.err;
   // The headers that hide others: errno.h before the toolchain's, and
   // cmsis_os.h from the first of two directories in search order.
-  EXPECT_NE(err.find(top + "/lwip/compat/stdc/errno.h hides the standard header"),
+  EXPECT_NE(err.find(top + "/lwip/compat/stdc/errno.h hides /usr/include/errno.h"),
             std::string::npos)
       << configured.err;
   EXPECT_NE(err.find("cmsis_os.h in 2 directories, found in the first: " + top +
@@ -232,9 +220,10 @@ TEST(CMakeSelection, PatternsPickAVendorTreeDownToFiles) {
   }
 }
 
-// The limit of the command line: a small one fails the configure, naming
-// the count, the length and the limit and what to do; the default lets a
-// tree of 3,000 directories build with GCC.
+// The limit of the command line, over the whole compile line at the end of
+// the configure: a small one fails the configure, naming the lengths, the
+// limit and what to do; the default lets a tree of 3,000 directories build
+// with GCC, and fails one whose definitions would overrun it.
 TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
   TempDir temp;
   std::string project = temp / "project";
@@ -257,9 +246,10 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
   std::string small = project + "/build-small";
   RunResult refused = configure(project, small, {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=1000"});
   EXPECT_NE(refused.status, 0);
-  EXPECT_NE(flat(refused.err).find("241 include directories take 14526 characters on a C compile "
-                                   "line, and with 1025 for the rest of it more than 1000 "
-                                   "(FERNWRIGHT_COMMAND_LINE_LIMIT)"),
+  EXPECT_NE(flat(refused.err).find("the C compile lines of 'app' can take 15550 characters: 241 "
+                                   "include directories take 14526, and its definitions, options "
+                                   "and flags with room for the source and the object 1024, more "
+                                   "than 1000 (FERNWRIGHT_COMMAND_LINE_LIMIT)"),
             std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("EXCLUDE"), std::string::npos) << refused.err;
@@ -277,6 +267,42 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
   RunResult both = configure(two, two + "/build", fits);
   EXPECT_NE(both.status, 0);
   EXPECT_NE(flat(both.err).find("302 include directories take"), std::string::npos) << both.err;
+
+  // Nor with the include directories a linked library passes on, nor with
+  // definitions given after the call: the check sees the final line.
+  std::string linked = temp / "linked";
+  make_directories(linked);
+  write_project(linked, "\"" + top + "\")\n"
+                "add_library(common INTERFACE)\n"
+                "target_include_directories(common INTERFACE /opt/vendor/include/common/a\n"
+                "  /opt/vendor/include/common/b)\n"
+                "target_link_libraries(app PRIVATE common)\n"
+                "#");
+  RunResult through_library = configure(linked, linked + "/build", fits);
+  EXPECT_NE(through_library.status, 0);
+  EXPECT_NE(flat(through_library.err).find("the C compile lines of 'app' can take"),
+            std::string::npos)
+      << through_library.err;
+  // 400 definitions of 300 characters: the tree's include directories fit
+  // GCC's limit, the whole line does not. Unchecked, the build fails.
+  write_project(linked, "\"" + top + "\")\n"
+                "string(REPEAT x 300 value)\n"
+                "foreach(i RANGE 399)\n"
+                "  target_compile_definitions(app PRIVATE D${i}=${value})\n"
+                "endforeach()\n"
+                "#");
+  RunResult defined = configure(linked, linked + "/build-defined");
+  EXPECT_NE(defined.status, 0);
+  EXPECT_NE(flat(defined.err).find("more than 131072 (the limit of GNU on this host)"),
+            std::string::npos)
+      << defined.err;
+  ASSERT_EQ(configure(linked, linked + "/build-unchecked", {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=0"})
+                .status,
+            0);
+  RunResult unchecked = build(linked + "/build-unchecked");
+  EXPECT_NE(unchecked.status, 0);
+  EXPECT_NE((unchecked.out + unchecked.err).find("Argument list too long"), std::string::npos)
+      << unchecked.out.substr(0, 2000) << unchecked.err.substr(0, 2000);
 
   std::string build_directory = project + "/build";
   RunResult configured = configure(project, build_directory);
@@ -331,19 +357,11 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value());
   std::optional<std::string> kept = read_file(build_directory + "/fernwright/app.txt");
   ASSERT_TRUE(kept.has_value());
-  EXPECT_NE(kept->find("target_include_directories"), std::string::npos);
+  EXPECT_NE(kept->find("\nsource\tsrc/main.c\n"), std::string::npos) << *kept;
+  EXPECT_NE(kept->find("\nthe build directory\tbuild/debug/\n"), std::string::npos) << *kept;
+  EXPECT_NE(kept->find("\na build directory\tbuild/starting/\n"), std::string::npos) << *kept;
+  EXPECT_NE(kept->find("\nholds only build directories\tbuild/\n"), std::string::npos) << *kept;
   ASSERT_EQ(build(build_directory).status, 0);
-
-  // Nor does a run that fails (a name the output cannot encode), so that
-  // the configure after the name is fixed leaves none either.
-  std::string bad = project + "/bad\xff";
-  make_directories(bad);
-  RunResult failed = configure(project, build_directory);
-  EXPECT_NE(failed.status, 0);
-  EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value()) << failed.err;
-  rmdir(bad.c_str());
-  ASSERT_EQ(configure(project, build_directory).status, 0);
-  EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value());
 }
 
 // A source in a language the project does not enable, which CMake would
@@ -416,35 +434,42 @@ TEST(CMakeSelection, ATreeInTheBuildTreeIsTakenWhole) {
       << in_source.err;
 }
 
-// The tool writes where it walks: a tree the configure may not write to
-// fails the configure, which says why.
-TEST(CMakeSelection, AReadOnlyTreeFailsSayingWhy) {
+// Nothing is written into the tree: one its user cannot write (an SDK a
+// package installed, a read-only mount) configures and builds.
+TEST(CMakeSelection, AReadOnlyTreeConfiguresAndBuilds) {
   TempDir temp;
   std::string project = temp / "project";
   std::string top = project + "/fw";
-  write_file((make_directories(top), top + "/main.c"), "int main(void) { return 0; }\n");
+  write_file((make_directories(top + "/inc"), top + "/inc/fw.h"), "#define FW 0\n");
+  write_file(top + "/main.c", "#include \"fw.h\"\nint main(void) { return FW; }\n");
   write_project(project, "fw");
   make_directories(temp / "home");
   give_tree(temp.path(), k_nobody, k_nogroup);
+  chmod((top + "/inc").c_str(), 0555);
   chmod(top.c_str(), 0555);
+  chmod(project.c_str(), 0555);
   RunOptions options;
   options.unprivileged = true;
-  options.environment = {"HOME=" + temp / "home", "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME="};
-  RunResult configured =
-      run_program({FERNWRIGHT_CMAKE_COMMAND, "-S", project, "-B", temp / "build",
-                   "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
-                  project, options);
-  chmod(top.c_str(), 0755);
+  options.environment = {"HOME=" + temp / "home"};
+  std::string build_directory = temp / "build";
+  RunResult configured = run_program({FERNWRIGHT_CMAKE_COMMAND, "-S", project, "-B",
+                                      build_directory, "-G", "Ninja",
+                                      "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
+                                     temp.path(), options);
+  RunResult built = run_program({FERNWRIGHT_CMAKE_COMMAND, "--build", build_directory},
+                                temp.path(), options);
+  for (const std::string& path : {project, top, top + "/inc"}) {
+    chmod(path.c_str(), 0755);
+  }
   if (configured.could_not_switch_user) {
     GTEST_SKIP() << "could not switch to the unprivileged user";
   }
   if (configured.err.find("fernwrightConfig.cmake") != std::string::npos) {
     GTEST_SKIP() << "the unprivileged user cannot reach this build's package config";
   }
-  EXPECT_NE(configured.status, 0);
-  EXPECT_NE(flat(configured.err).find("a tree it cannot write to cannot be walked"),
-            std::string::npos)
-      << configured.err;
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(include_directories(build_directory, top), (std::vector<std::string>{".", "inc"}));
+  EXPECT_EQ(built.status, 0) << built.out << built.err;
 }
 
 }  // namespace

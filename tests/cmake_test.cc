@@ -321,21 +321,38 @@ add_subdirectory(sub)
   }
 }
 
-TEST(CMakeHelper, AFailingRunFailsTheConfigureWithTheToolsMessage) {
+// What the program cannot do fails the configure with its reason: a top
+// that is not there, one that is a file, and the program itself missing.
+TEST(CMakeHelper, AFailingWalkFailsTheConfigureWithItsReason) {
   TempDir temp;
-  make_directories(temp / "top/fernwright.txt");
-  write_file(temp / "CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+  write_file(temp / "file", "");
+  struct Case {
+    const char* call;
+    const char* setting;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fernwright_add_directories(failing missing)", "", "cannot resolve"},
+      {"fernwright_add_directories(failing file)", "", "is not a directory"},
+      {"fernwright_add_directories(failing .)", "-DFERNWRIGHT_SCAN_EXECUTABLE=/nonexistent/scan",
+       "fernwright-scan failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    write_file(temp / "CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
 project(failing LANGUAGES C)
 find_package(fernwright CONFIG REQUIRED)
 add_executable(failing)
-fernwright_add_directories(failing top)
-)");
-  RunResult configured = run_cmake(
-      {"-S", temp.path(), "-B", temp / "build", "-Dfernwright_DIR=" + config_dir()}, temp.path());
-  EXPECT_NE(configured.status, 0);
-  // CMake wraps the message's lines.
-  for (const char* part : {"fernwright failed in", "cannot open 'fernwright.txt': it is a directory"}) {
-    EXPECT_NE(configured.err.find(part), std::string::npos) << configured.err;
+)") + c.call + "\n");
+    std::vector<std::string> arguments = {"-S", temp.path(), "-B", temp / "build",
+                                          "-Dfernwright_DIR=" + config_dir()};
+    if (*c.setting != '\0') {
+      arguments.push_back(c.setting);
+    }
+    RunResult configured = run_cmake(arguments, temp.path());
+    run_program({"rm", "-rf", temp / "build"}, "/");
+    EXPECT_NE(configured.status, 0);
+    EXPECT_NE(flat(configured.err).find(c.message), std::string::npos) << configured.err;
   }
 }
 
@@ -702,7 +719,7 @@ file(WRITE "${CMAKE_BINARY_DIR}/seen.txt" "build type '${CMAKE_BUILD_TYPE}' prog
   EXPECT_EQ(built.status, 0) << built.out << built.err;
 
   // A build machine without a usable C++ compiler: a clear failure that says
-  // what to do, or a fernwright given beforehand, which is used as it is.
+  // what to do, or the programs given beforehand, which are used as they are.
   RunResult no_compiler = run_cmake({"-S", project, "-B", project + "/no-compiler", "-G", "Ninja",
                                      "-DFERNWRIGHT_HOST_CXX_COMPILER=/nonexistent/c++"},
                                     project);
@@ -710,7 +727,8 @@ file(WRITE "${CMAKE_BINARY_DIR}/seen.txt" "build type '${CMAKE_BUILD_TYPE}' prog
   EXPECT_NE(no_compiler.err.find("FERNWRIGHT_EXECUTABLE"), std::string::npos) << no_compiler.err;
   std::string given = project + "/given";
   RunResult with_program = run_cmake(
-      {"-S", project, "-B", given, "-G", "Ninja", "-DFERNWRIGHT_EXECUTABLE=" + tool_path()},
+      {"-S", project, "-B", given, "-G", "Ninja", "-DFERNWRIGHT_EXECUTABLE=" + tool_path(),
+       "-DFERNWRIGHT_SCAN_EXECUTABLE=" + scan_path()},
       project);
   ASSERT_EQ(with_program.status, 0) << with_program.out << with_program.err;
   EXPECT_EQ(read_file(given + "/seen.txt"), "build type '' program '" + tool_path() + "'");

@@ -224,6 +224,10 @@ std::string tool_path() {
   return path;
 }
 
+std::string scan_path() {
+  return FERNWRIGHT_SCAN_PROGRAM;
+}
+
 RunResult run_tool(const std::string& directory, const RunOptions& options,
                    const std::string& copy_into) {
   std::string program = tool_path();

@@ -67,6 +67,8 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& d
 // CTest). An unprivileged user may not reach the build tree, so a copy in
 // `dir` is returned when `copy_into` is given.
 std::string tool_path();
+// fernwright-scan, the package's program, as this build made it.
+std::string scan_path();
 RunResult run_tool(const std::string& directory, const RunOptions& options = {},
                    const std::string& copy_into = "");
 

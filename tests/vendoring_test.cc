@@ -161,7 +161,7 @@ TEST(Vendored, TheReadmesFetchContentSnippetDrawsNoWarning) {
   TempDir temp;
   std::string release = temp / "fernwright-0.1.0";
   make_directories(release);
-  for (const char* part : {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "generator"}) {
+  for (const char* part : {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "generator", "scan"}) {
     RunResult copied =
         run_program({"cp", "-R", std::string(FERNWRIGHT_SOURCE_DIR) + "/" + part, release},
                     temp.path());

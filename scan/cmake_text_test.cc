@@ -1,0 +1,76 @@
+#include "cmake_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fernwright::scan {
+namespace {
+
+// Whatever a value holds, the request carries it on one line and gives it
+// back; what no request line can be is refused.
+TEST(Request, CarriesAnyValueOnOneLine) {
+  const std::vector<std::string> values = {"", "plain", "a b", "back\\slash", "two\nlines",
+                                           "cr\rlf", "\\n", "[]]x.c", "\xff\x01"};
+  std::string text;
+  for (const std::string& value : values) {
+    std::string line = request_value(value);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << value;
+    text += "key " + line + "\n";
+  }
+  RequestLines lines;
+  std::string error;
+  ASSERT_TRUE(parse_request(text, lines, error)) << error;
+  ASSERT_EQ(lines.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(lines[i].first, "key");
+    EXPECT_EQ(lines[i].second, values[i]);
+  }
+  for (const char* bad : {"nokey\n", " value\n", "key a\\tb\n", "key trailing\\"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parse_request(bad, lines, error));
+  }
+}
+
+// A bracket argument ends only where it is meant to, at a level no "]=*]"
+// in the value reaches, and keeps a leading line break.
+TEST(Answer, BracketArgumentsHoldAnyText) {
+  struct Row {
+    std::string value;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"a", "[[\na]]"},
+      {"x]]y", "[=[\nx]]y]=]"},
+      {"]=]", "[==[\n]=]]==]"},
+      {"a]", "[=[\na]]=]"},
+      {"\nfirst", "[[\n\nfirst]]"},
+      {"${x} \\n $<0:y>", "[[\n${x} \\n $<0:y>]]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    std::string out;
+    append_bracket(out, row.value);
+    EXPECT_EQ(out, row.written);
+  }
+  std::string out;
+  append_list(out, "v", {});
+  EXPECT_EQ(out, "");
+  append_list(out, "v", {"PARENT_SCOPE", "b"});
+  EXPECT_EQ(out, "list(APPEND v\n  [[\nPARENT_SCOPE]]\n  [[\nb]])\n");
+}
+
+TEST(Answer, ListItemsAreWhatCMakeKeepsWhole) {
+  const std::pair<const char*, bool> rows[] = {
+      {"a/b", true},  {"a[b]", true}, {"]a[", true}, {"a[b", false},
+      {"a]b", false}, {"a;b", false}, {"[[x]]", true}, {"", true},
+  };
+  for (const auto& [item, fits] : rows) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(fits_in_list(item), fits);
+  }
+}
+
+}  // namespace
+}  // namespace fernwright::scan
