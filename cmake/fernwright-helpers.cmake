@@ -179,6 +179,24 @@ function(_fernwright_program command out)
   set(${out} "${program}" PARENT_SCOPE)
 endfunction()
 
+# Sets the language of the walk's sources where CMake's suffixes would not
+# (.s, .sx, and suffixes given with one), as source properties of the
+# calling directory, or with <keyword> TARGET_DIRECTORY and <target> those
+# of the directory that made the target. An assembler source whose suffix a
+# GNU driver does not know is also told to it as assembler.
+function(_fernwright_source_properties keyword target)
+  foreach(language IN LISTS _fernwright_languages)
+    if(_fernwright_set_language_${language})
+      set_source_files_properties(${_fernwright_set_language_${language}} ${keyword} ${target}
+                                  PROPERTIES LANGUAGE ${language})
+    endif()
+  endforeach()
+  if(_fernwright_assembler_with_cpp)
+    set_property(SOURCE ${_fernwright_assembler_with_cpp} ${keyword} ${target} APPEND PROPERTY
+                 COMPILE_OPTIONS "$<$<COMPILE_LANG_AND_ID:ASM,GNU,Clang,AppleClang>:-xassembler-with-cpp>")
+  endif()
+endfunction()
+
 # Walks <top> for <command> and sets, in the caller's scope, the answer's
 # variables (_fernwright_sources, ...). <name> names the request, the answer
 # and the record in <build directory>/fernwright/.
@@ -236,19 +254,15 @@ function(_fernwright_walk command name top request)
   if(_fernwright_directories)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fernwright_directories})
   endif()
-  foreach(language IN LISTS _fernwright_languages)
-    if(_fernwright_set_language_${language})
-      set_source_files_properties(${_fernwright_set_language_${language}}
-                                  PROPERTIES LANGUAGE ${language})
-    endif()
-  endforeach()
+  _fernwright_source_properties("" "")
   set_property(GLOBAL APPEND PROPERTY _fernwright_states "${state}")
   get_property(deferred GLOBAL PROPERTY _fernwright_finish_deferred SET)
   if(NOT deferred)
     set_property(GLOBAL PROPERTY _fernwright_finish_deferred TRUE)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_finish)
   endif()
-  foreach(variable IN ITEMS top directories sources headers include_directories languages)
+  foreach(variable IN ITEMS top directories sources headers include_directories languages
+                           assembler_with_cpp)
     set(_fernwright_${variable} "${_fernwright_${variable}}" PARENT_SCOPE)
   endforeach()
   foreach(language IN LISTS _fernwright_languages)
@@ -316,12 +330,7 @@ function(fernwright_add_directories target top)
     else()
       cmake_language(DEFER DIRECTORY "${target_directory}" CALL
                      source_group TREE "${_fernwright_top}" FILES ${files})
-      foreach(language IN LISTS _fernwright_languages)
-        if(_fernwright_set_language_${language})
-          set_source_files_properties(${_fernwright_set_language_${language}}
-                                      TARGET_DIRECTORY "${target}" PROPERTIES LANGUAGE ${language})
-        endif()
-      endforeach()
+      _fernwright_source_properties(TARGET_DIRECTORY "${target}")
     endif()
   endif()
 endfunction()

@@ -193,6 +193,14 @@ std::string answer_text(const std::string& top, const Selection& selection) {
     append_list(out, "_fernwright_sources_" + language, in_language);
     append_list(out, "_fernwright_set_language_" + language, to_set);
   }
+  std::vector<std::string> unknown;
+  for (const Source& source : selection.sources) {
+    if (source.unknown_to_driver) {
+      unknown.push_back(absolute(top, source.path));
+    }
+  }
+  out += "set(_fernwright_assembler_with_cpp \"\")\n";
+  append_list(out, "_fernwright_assembler_with_cpp", unknown);
   append_list(out, "_fernwright_headers", absolute_all(top, selection.headers));
   append_list(out, "_fernwright_include_directories",
               absolute_all(top, selection.include_directories));

@@ -421,7 +421,11 @@ Selection Selector::finish() {
         unlistable.push_back(shown(path) + " (" + reason + ")");
         continue;
       }
-      Source source{path, taken->language, !taken->language.empty()};
+      Source source{path, taken->language, !taken->language.empty(), false};
+      if (source.language == "ASM") {
+        auto [language, set] = default_language(taken->text, options_.fold_case);
+        source.unknown_to_driver = language != "ASM" || ends_with(taken->text, ".asm", true);
+      }
       if (source.language.empty()) {
         auto [language, set] = default_language(taken->text, options_.fold_case);
         source.language = language;

@@ -55,6 +55,10 @@ struct Source {
   std::string path;
   std::string language;       // C, CXX, ASM, or the one its suffix was given
   bool set_language = false;  // CMake's suffixes alone would not make it so
+  // Assembler in a file whose suffix a GNU driver does not know (.s.gcc):
+  // it must be told (-x assembler-with-cpp), or it takes the file for one
+  // to link. (CMake tells it for C and C++ itself.)
+  bool unknown_to_driver = false;
 };
 
 // A directory or file left out, and why, for the record.
