@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -146,6 +150,106 @@ class TestUser {
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
+
+// `top`'s modification time, and every entry beneath it but those under
+// `skipped` (names of the top's own entries): its path, type, size and
+// modification time, one a line.
+std::vector<std::string> snapshot(const std::string& top, const std::vector<std::string>& skipped,
+                                  const std::string& below = "") {
+  std::vector<std::string> lines;
+  if (below.empty()) {
+    struct stat status {};
+    lstat(top.c_str(), &status);
+    lines.push_back(". " + std::to_string(status.st_mtim.tv_sec) + "." +
+                    std::to_string(status.st_mtim.tv_nsec));
+  }
+  DIR* directory = opendir((top + below).c_str());
+  if (directory == nullptr) {
+    ADD_FAILURE() << "cannot list " << top + below;
+    return lines;
+  }
+  while (const struct dirent* entry = readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." ||
+        (below.empty() && std::find(skipped.begin(), skipped.end(), name) != skipped.end())) {
+      continue;
+    }
+    std::string path = below + "/" + name;
+    struct stat status {};
+    lstat((top + path).c_str(), &status);
+    lines.push_back(path + " " + std::to_string(status.st_mode) + " " +
+                    std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) +
+                    "." + std::to_string(status.st_mtim.tv_nsec));
+    if (S_ISDIR(status.st_mode)) {
+      std::vector<std::string> more = snapshot(top, skipped, path);
+      lines.insert(lines.end(), more.begin(), more.end());
+    }
+  }
+  closedir(directory);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A configure and a build write nothing into the tree: its entries and
+// their times are as they were, and two build directories in it leave each
+// other alone. A fernwright run by hand in the top meanwhile, again and
+// again, changes nothing that a configure takes; its file is no source.
+TEST(CMakeSafety, AConfigureWritesNothingInTheTreeAndAHandRunChangesNothingItTakes) {
+  TempDir temp;
+  std::string project = temp / "project";
+  make_directories(project + "/src/inc");
+  ExpectedTree expected = fill_with_sources(project);
+  write_file(project + "/src/inc/x.h", "\n");
+  write_file(project + "/main.c", "int main(void) { return 0; }\n");
+  expected.sources.push_back(project + "/main.c");
+  write_file(project + "/CMakeLists.txt",
+             std::string(k_minimum) + k_project_head +
+                 "add_executable(t0)\nfernwright_add_directories(t0 \"${CMAKE_CURRENT_SOURCE_DIR}\" "
+                 "ALL_INCLUDE_DIRECTORIES)\ndump(t0)\n");
+  std::vector<std::string> builds = {"build-a", "build-b"};
+  for (const std::string& build : builds) {
+    make_directories(project + "/" + build);
+  }
+  std::vector<std::string> before = snapshot(project, builds);
+  for (const std::string& build : builds) {
+    ASSERT_EQ(run_cmake({"-S", project, "-B", project + "/" + build, "-G", "Ninja",
+                         "-Dfernwright_DIR=" + config_dir()},
+                        project)
+                  .status,
+              0);
+  }
+  // The first builds (build-a configures once more: build-b was an empty
+  // directory of the tree then); after that, switching costs nothing.
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& build : builds) {
+      SCOPED_TRACE(build + " in round " + std::to_string(round));
+      RunResult built = run_cmake({"--build", project + "/" + build}, project);
+      EXPECT_EQ(built.status, 0) << built.err;
+      if (round == 1) {
+        EXPECT_NE(built.out.find("no work to do"), std::string::npos) << built.out;
+      }
+    }
+  }
+  EXPECT_EQ(snapshot(project, builds), before);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> runs{0};
+  std::thread by_hand([&] {
+    while (!done) {
+      run_tool(project);
+      ++runs;
+    }
+  });
+  for (int i = 0; i < 4; ++i) {
+    RunResult configured = run_cmake({"-S", project, "-B", project + "/build-a"}, project);
+    EXPECT_EQ(configured.status, 0) << configured.err;
+    expect_seen(project + "/build-a/t0", expected);
+  }
+  done = true;
+  by_hand.join();
+  EXPECT_GT(runs.load(), 0);
+  ASSERT_TRUE(read_file(project + "/fernwright.txt").has_value());
+}
 
 // Tops named like set()'s keywords and like a home directory, and names with
 // the bytes below '/': each target gets its tree, and nothing else.

@@ -405,6 +405,38 @@ enable_language(ASM)
   EXPECT_NE(defined.find(" vectors\n"), std::string::npos) << defined;
 }
 
+// A source is a regular file or a link to one, as the compiler reads it: a
+// FIFO named like one (the compiler would wait for ever) or a link to a
+// directory is named in a warning and not taken.
+TEST(CMakeSelection, SourcesAreRegularFilesOrLinksToThem) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/fw";
+  make_directories(top + "/real");
+  make_directories(top + "/libdir");
+  write_file(top + "/main.c", "int impl(void);\nint main(void) { return impl(); }\n");
+  write_file(top + "/real/impl.txt", "int impl(void) { return 0; }\n");
+  ASSERT_EQ(mkfifo((top + "/fifo.c").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("libdir", (top + "/lib.c").c_str()), 0);
+  ASSERT_EQ(symlink("real/impl.txt", (top + "/impl.c").c_str()), 0);
+  write_project(project, "fw", "ALL_INCLUDE_DIRECTORIES");
+  write_file(project + "/CMakeLists.txt",
+             read_file(project + "/CMakeLists.txt").value_or("") +
+                 "get_target_property(sources app SOURCES)\n"
+                 "file(WRITE \"${CMAKE_BINARY_DIR}/app.src\" \"${sources}\")\n");
+  std::string build_directory = project + "/build";
+  RunResult configured = configure(project, build_directory);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(read_file(build_directory + "/app.src"), top + "/impl.c;" + top + "/main.c");
+  std::string err = flat(configured.err);
+  EXPECT_NE(err.find("no regular files"), std::string::npos) << configured.err;
+  for (const char* named : {"/fifo.c", "/lib.c"}) {
+    EXPECT_NE(configured.err.find(top + named), std::string::npos) << named;
+  }
+  RunResult built = build(build_directory);
+  EXPECT_EQ(built.status, 0) << built.out << built.err;
+}
+
 // A tree inside the build tree, as FetchContent unpacks one into
 // _deps/<name>-src, is taken whole; the build directory as the top fails.
 TEST(CMakeSelection, ATreeInTheBuildTreeIsTakenWhole) {
