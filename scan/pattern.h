@@ -6,6 +6,7 @@
 // "**", and wildmatch's "*", "?" and bracket expressions (ranges, negation
 // with "!" or "^", "]" first, [:class:]), none of which ever matches "/".
 
+#include <bitset>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,15 +37,52 @@ class Pattern {
   bool matches(std::string_view path, bool is_directory, bool fold_case) const;
 
  private:
+  friend class PatternList;
+
+  // One step of the compiled body; a bracket expression's members are
+  // worked out once into two sets of bytes (see sets_).
+  enum class Op : unsigned char {
+    literal,   // the byte `c`
+    escaped_upper,  // "\" and an upper case letter `c`: never case folded
+    one,       // "?": any byte but "/"
+    star,      // "*" (or a "**" that is not a whole name): any run without "/"
+    any,       // "**" at the end, or before an escaped "/": any run at all
+    any_dirs,  // "**/": nothing, or any run that ends in "/"
+    bracket,   // a byte of sets_[2 * set] (as given) or sets_[2 * set + 1] (case folded)
+  };
+  struct Token {
+    Op op;
+    unsigned char c;
+    std::size_t set;
+  };
+  enum class Result { match, no_match, out_of_text };
+
+  // `subject` is the whole path for an anchored pattern and its last name
+  // otherwise.
+  bool matches_subject(std::string_view subject, bool fold_case) const;
+  Result match_from(const Token* token, const Token* end, const char* at, const char* text_end,
+                    bool fold_case) const;
+  Result match_star(const Token* next, const Token* end, const char* at, const char* text_end,
+                    bool fold_case, bool crosses_slash) const;
+  Result match_dirs(const Token* next, const Token* end, const char* at, const char* text_end,
+                    bool fold_case) const;
+  bool byte_matches(const Token& token, unsigned char c, bool fold_case) const;
+  void compile();
+
   std::string text_;
-  std::string body_;  // the pattern proper: no "!", trailing "/" or spaces
+  std::string body_;  // the pattern proper: no "!", trailing "/" or spaces, leading "/"
   bool blank_or_comment_ = false;
   bool negated_ = false;
   bool directories_only_ = false;
   bool anchored_ = false;  // a "/" at its start or inside: matched from the top
-  // Quick rejections, worked out once (see pattern.cc).
+  bool never_ = false;     // matches nothing at all (see pattern.cc)
+  std::vector<Token> tokens_;
+  std::vector<std::bitset<256>> sets_;
+  // Quick rejections, worked out once: the literal bytes that the subject
+  // must start and end with (all of it when literal_), and its least length.
   std::string literal_prefix_;
   std::string literal_suffix_;
+  std::size_t min_length_ = 0;
   bool literal_ = false;
 };
 
