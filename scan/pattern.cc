@@ -1,17 +1,17 @@
 #include "pattern.h"
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
 
 // A pattern is read once into tokens, and every bracket expression into the
 // set of bytes it takes, so that matching never parses. Where git's reading
 // has corners of its own they are kept on purpose, each noted where it is
-// read: a line is a pattern exactly when git would find it so.
+// read, so that every line matches what git would have it match.
 //
-// Matching many paths against many patterns is mostly rejecting: each
-// pattern knows the literal bytes its subject must begin and end with and its
-// least length, and only what passes those runs the matcher, on what lies
-// between them.
+// Matching many paths against many patterns is mostly turning them down:
+// each pattern knows the literal bytes its subject must begin and end with
+// and its least length, a list files its patterns by the last byte, and only
+// what passes those runs the matcher, on what lies between the literal ends.
 
 namespace fernwright::scan {
 
@@ -37,16 +37,23 @@ bool same_byte(unsigned char a, unsigned char b, bool fold_case) {
   return fold_case ? to_lower(a) == to_lower(b) : a == b;
 }
 
+// The literal ends are a few bytes: a loop beats a call to memcmp.
 bool same_bytes(const char* a, std::string_view b, bool fold_case) {
-  if (!fold_case) {
-    return std::memcmp(a, b.data(), b.size()) == 0;
-  }
   for (std::size_t i = 0; i < b.size(); ++i) {
-    if (!same_byte(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]), true)) {
+    if (!same_byte(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]), fold_case)) {
       return false;
     }
   }
   return true;
+}
+
+bool holds_slash(const char* at, const char* end) {
+  for (; at != end; ++at) {
+    if (*at == '/') {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The classes git's wildmatch knows, over ASCII only, each as git draws it
@@ -183,7 +190,7 @@ std::optional<std::vector<Member>> read_bracket(std::string_view body, std::size
         continue;
       }
       std::string_view name = body.substr(i + 2, close - 1 - (i + 2));
-      if (!in_class(name, 'a')) {
+      if (!in_class(name, 0).has_value()) {
         return std::nullopt;
       }
       members.push_back({Member::Kind::named_class, 0, 0, name});
@@ -292,8 +299,8 @@ void Pattern::compile() {
       for (int fold = 0; fold < 2; ++fold) {
         std::bitset<256>& bytes = sets_[2 * set + static_cast<std::size_t>(fold)];
         for (unsigned byte = 0; byte < 256; ++byte) {
-          auto seen = static_cast<unsigned char>(fold != 0 ? to_lower(static_cast<unsigned char>(byte))
-                                                           : byte);
+          auto seen = static_cast<unsigned char>(
+              fold != 0 ? to_lower(static_cast<unsigned char>(byte)) : byte);
           bool taken = false;
           for (const Member& member : *members) {
             taken = taken || member_takes(member, seen, fold != 0);
@@ -415,7 +422,9 @@ Pattern::Result Pattern::match_from(const Token* token, const Token* end, const 
         if (at == text_end) {
           return Result::out_of_text;
         }
-        if (!byte_matches(*token, static_cast<unsigned char>(*at), fold_case)) {
+        if (token->op == Op::literal
+                ? !same_byte(static_cast<unsigned char>(*at), token->c, fold_case)
+                : !byte_matches(*token, static_cast<unsigned char>(*at), fold_case)) {
           return Result::no_match;
         }
         ++at;
@@ -428,8 +437,7 @@ Pattern::Result Pattern::match_star(const Token* next, const Token* end, const c
                                     const char* text_end, bool fold_case,
                                     bool crosses_slash) const {
   if (next == end) {
-    bool slash = std::memchr(at, '/', static_cast<std::size_t>(text_end - at)) != nullptr;
-    return crosses_slash || !slash ? Result::match : Result::no_match;
+    return crosses_slash || !holds_slash(at, text_end) ? Result::match : Result::no_match;
   }
   for (;; ++at) {
     if (at == text_end) {
@@ -450,18 +458,59 @@ Pattern::Result Pattern::match_star(const Token* next, const Token* end, const c
 
 Pattern::Result Pattern::match_dirs(const Token* next, const Token* end, const char* at,
                                     const char* text_end, bool fold_case) const {
-  // No directory, then each "/" ending one or more.
-  Result result = match_from(next, end, at, text_end, fold_case);
-  while (result == Result::no_match) {
-    const void* slash = std::memchr(at, '/', static_cast<std::size_t>(text_end - at));
-    if (slash == nullptr) {
-      break;
+  // No directory, then each "/" ending one or more; a literal next can only
+  // start where its byte is.
+  bool literal_next = next != end && next->op == Op::literal;
+  for (;;) {
+    if (!literal_next ||
+        (at != text_end && same_byte(static_cast<unsigned char>(*at), next->c, fold_case))) {
+      Result result = match_from(next, end, at, text_end, fold_case);
+      // Every way on starts at a name, so a shorter rest fails as well.
+      if (result != Result::no_match) {
+        return result;
+      }
     }
-    at = static_cast<const char*>(slash) + 1;
-    result = match_from(next, end, at, text_end, fold_case);
+    while (at != text_end && *at != '/') {
+      ++at;
+    }
+    if (at == text_end) {
+      return Result::no_match;
+    }
+    ++at;
   }
-  return result == Result::match ? Result::match : Result::no_match;
 }
+
+namespace {
+
+constexpr std::size_t k_word_bytes = 8;
+
+// Up to 8 bytes at the start of `bytes`, the first in the lowest byte.
+std::uint64_t head_word(std::string_view bytes, bool fold_case) {
+  std::uint64_t word = 0;
+  std::size_t count = std::min(bytes.size(), k_word_bytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    word |= std::uint64_t{fold_case ? to_lower(c) : c} << (8 * i);
+  }
+  return word;
+}
+
+// Up to 8 bytes at the end of `bytes`, the last in the lowest byte.
+std::uint64_t tail_word(std::string_view bytes, bool fold_case) {
+  std::uint64_t word = 0;
+  std::size_t count = std::min(bytes.size(), k_word_bytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto c = static_cast<unsigned char>(bytes[bytes.size() - 1 - i]);
+    word |= std::uint64_t{fold_case ? to_lower(c) : c} << (8 * i);
+  }
+  return word;
+}
+
+std::uint64_t mask_of(std::size_t bytes) {
+  return bytes >= k_word_bytes ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+}
+
+}  // namespace
 
 PatternList::PatternList(const std::vector<std::string>& lines, bool fold_case)
     : fold_case_(fold_case) {
@@ -469,18 +518,65 @@ PatternList::PatternList(const std::vector<std::string>& lines, bool fold_case)
   for (const std::string& line : lines) {
     patterns_.emplace_back(line);
   }
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    const Pattern& pattern = patterns_[i];
+    if (pattern.never_) {
+      continue;
+    }
+    const std::string& ending =
+        pattern.literal_ ? pattern.literal_prefix_ : pattern.literal_suffix_;
+    Candidate candidate;
+    candidate.head = head_word(pattern.literal_prefix_, fold_case);
+    candidate.head_mask = mask_of(pattern.literal_prefix_.size());
+    candidate.tail = tail_word(ending, fold_case);
+    candidate.tail_mask = mask_of(ending.size());
+    candidate.index = static_cast<std::uint32_t>(i);
+    candidate.anchored = pattern.anchored_;
+    candidate.directories_only = pattern.directories_only_;
+    if (ending.empty()) {
+      any_last_.push_back(candidate);
+      continue;
+    }
+    auto last = static_cast<unsigned char>(ending.back());
+    by_last_byte_[last].push_back(candidate);
+    if (fold_case && to_lower(last) != to_upper(last)) {
+      by_last_byte_[last == to_lower(last) ? to_upper(last) : to_lower(last)].push_back(candidate);
+    }
+  }
 }
 
 int PatternList::last_match(std::string_view path, bool is_directory) const {
+  if (path.empty()) {
+    return -1;
+  }
   std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  for (std::size_t i = patterns_.size(); i-- > 0;) {
-    const Pattern& pattern = patterns_[i];
-    if (pattern.never_ || (pattern.directories_only_ && !is_directory)) {
+  std::uint64_t path_head = head_word(path, fold_case_);
+  std::uint64_t name_head = head_word(name, fold_case_);
+  std::uint64_t path_tail = tail_word(path, fold_case_);
+  // Both lists from their ends, the later pattern first.
+  const std::vector<Candidate>& ending = by_last_byte_[static_cast<unsigned char>(path.back())];
+  std::size_t in_ending = ending.size();
+  std::size_t in_any = any_last_.size();
+  while (in_ending > 0 || in_any > 0) {
+    const Candidate* candidate = nullptr;
+    if (in_any == 0 ||
+        (in_ending > 0 && ending[in_ending - 1].index > any_last_[in_any - 1].index)) {
+      candidate = &ending[--in_ending];
+    } else {
+      candidate = &any_last_[--in_any];
+    }
+    // A path shorter than the literal bytes has zeros in its word where they
+    // would be; whatever passes is matched in full, so the words only ever
+    // turn a pattern down, never take one.
+    if ((candidate->directories_only && !is_directory) ||
+        (path_tail & candidate->tail_mask) != candidate->tail ||
+        ((candidate->anchored ? path_head : name_head) & candidate->head_mask) != candidate->head) {
       continue;
     }
-    if (pattern.matches_subject(pattern.anchored_ ? path : name, fold_case_)) {
-      return static_cast<int>(i);
+    const Pattern& pattern = patterns_[candidate->index];
+    if (pattern.matches_subject(candidate->anchored ? path : name, fold_case_)) {
+      return static_cast<int>(candidate->index);
     }
   }
   return -1;
