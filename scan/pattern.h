@@ -6,7 +6,10 @@
 // "**", and wildmatch's "*", "?" and bracket expressions (ranges, negation
 // with "!" or "^", "]" first, [:class:]), none of which ever matches "/".
 
+#include <array>
+#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +18,10 @@ namespace fernwright::scan {
 
 class Pattern {
  public:
-  // Reads `line` as one line of a .gitignore. Never fails: what git would
-  // match nothing with (a comment, a blank line, an unclosed "[") matches
+  // Reads `line` as one line of a .gitignore, without its line end (a last
+  // CR is dropped, as git drops the CR of a CR LF). Never fails: what git
+  // would match nothing with (a comment, a blank line, a lone "!", an
+  // unclosed "[", a class git does not know, a "\" at the end) matches
   // nothing here.
   explicit Pattern(std::string_view line);
 
@@ -32,19 +37,59 @@ class Pattern {
   // Whether the pattern, whatever its "!", matches `path`: a path below the
   // top, its names separated by "/", with no "/" at its start or end and
   // never empty ("a", "a/b.c"); a directory when `is_directory`. With
-  // `fold_case`, letters match either case, as git's core.ignorecase.
+  // `fold_case`, as git's core.ignorecase: the path's ASCII letters are
+  // lowered and so are the pattern's, but not one escaped ("\A") nor one
+  // alone in brackets ("[A]"), which then match no letter at all; a range
+  // takes a letter in either case.
   bool matches(std::string_view path, bool is_directory, bool fold_case) const;
 
  private:
+  friend class PatternList;
+
+  // One step of the compiled body; a bracket expression's members are
+  // worked out once into two sets of bytes (see sets_).
+  enum class Op : unsigned char {
+    literal,        // the byte `c`
+    escaped_upper,  // "\" and an upper case letter `c`: never case folded
+    one,            // "?": any byte but "/"
+    star,           // "*" (or a "**" that is not a whole name): any run without "/"
+    any,            // "**" at the end, or before an escaped "/": any run at all
+    any_dirs,       // "**/": nothing, or any run that ends in "/"
+    bracket,        // a byte of sets_[2 * set] (as given) or sets_[2 * set + 1] (case folded)
+  };
+  struct Token {
+    Op op;
+    unsigned char c;
+    std::size_t set;
+  };
+  enum class Result { match, no_match, out_of_text };
+
+  // `subject` is the whole path for an anchored pattern and its last name
+  // otherwise.
+  bool matches_subject(std::string_view subject, bool fold_case) const;
+  Result match_from(const Token* token, const Token* end, const char* at, const char* text_end,
+                    bool fold_case) const;
+  Result match_star(const Token* next, const Token* end, const char* at, const char* text_end,
+                    bool fold_case, bool crosses_slash) const;
+  Result match_dirs(const Token* next, const Token* end, const char* at, const char* text_end,
+                    bool fold_case) const;
+  bool byte_matches(const Token& token, unsigned char c, bool fold_case) const;
+  void compile();
+
   std::string text_;
-  std::string body_;  // the pattern proper: no "!", trailing "/" or spaces
+  std::string body_;  // the pattern proper: without "!", trailing spaces and "/", leading "/"
   bool blank_or_comment_ = false;
   bool negated_ = false;
   bool directories_only_ = false;
   bool anchored_ = false;  // a "/" at its start or inside: matched from the top
-  // Quick rejections, worked out once (see pattern.cc).
+  bool never_ = false;     // matches nothing at all (see pattern.cc)
+  std::vector<Token> tokens_;
+  std::vector<std::bitset<256>> sets_;
+  // Quick rejections, worked out once: the literal bytes that the subject
+  // must start and end with (all of it when literal_), and its least length.
   std::string literal_prefix_;
   std::string literal_suffix_;
+  std::size_t min_length_ = 0;
   bool literal_ = false;
 };
 
@@ -72,6 +117,23 @@ class PatternList {
  private:
   std::vector<Pattern> patterns_;
   bool fold_case_ = false;
+  // A pattern that can match at all, with the first and last few literal
+  // bytes that its subject must hold, packed into words (folded to lower
+  // case when the list folds) so that most are turned down in one compare.
+  struct Candidate {
+    std::uint64_t head = 0;
+    std::uint64_t head_mask = 0;
+    std::uint64_t tail = 0;
+    std::uint64_t tail_mask = 0;
+    std::uint32_t index = 0;
+    bool anchored = false;
+    bool directories_only = false;
+  };
+  // The candidates by the byte a path they match must end with (both cases
+  // when folding), in order; those that name no such byte ("*", "a?",
+  // "[ab]") in any_last_.
+  std::array<std::vector<Candidate>, 256> by_last_byte_;
+  std::vector<Candidate> any_last_;
 };
 
 }  // namespace fernwright::scan
