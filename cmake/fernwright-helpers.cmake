@@ -115,8 +115,6 @@ set(FERNWRIGHT_SCAN_EXECUTABLE "" CACHE FILEPATH
 set(FERNWRIGHT_COMMAND_LINE_LIMIT "" CACHE STRING
     "Longest compile line the fernwright helpers allow (empty: this host's and compiler's \
 limit; 0: none)")
-set(_fernwright_keywords KEEP_HIDDEN ALL_INCLUDE_DIRECTORIES EXCLUDE FIRST EXTRA_SUFFIXES
-    ALLOW_SHADOWING PUBLIC PRIVATE INTERFACE)
 
 # <out>: <text> escaped for a line of a request.
 function(_fernwright_request_value text out)
@@ -141,6 +139,11 @@ function(_fernwright_argument command argument)
   elseif(argument STREQUAL "ALL_INCLUDE_DIRECTORIES")
     string(APPEND request "all_include_directories 1\n")
     set(key "")
+  elseif(argument STREQUAL "FOLLOW_INCLUDES")
+    string(APPEND request "follow_includes 1\n")
+    set(key "")
+  elseif(argument STREQUAL "COMPILE_DEFINITIONS")
+    set(key definition)
   elseif(argument STREQUAL "EXCLUDE")
     set(key exclude)
   elseif(argument STREQUAL "FIRST")
@@ -197,6 +200,32 @@ function(_fernwright_source_properties keyword target)
   endif()
 endfunction()
 
+# For a walk with FOLLOW_INCLUDES: <out> is a target that the build runs
+# before it compiles what takes the walk's include directories. It reads the
+# #include lines again whenever a file read changed (the depfile has them
+# all) and fails, naming the #include, when they need a directory the
+# configure did not give; then the next build configures again by itself.
+function(_fernwright_include_check name directory program out)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${directory}/${name}.stale")
+  string(MD5 key "${directory}/${name}")
+  string(SUBSTRING "${key}" 0 8 key)
+  string(MAKE_C_IDENTIFIER "${name}" identifier)
+  set(target "fernwright_includes_${identifier}_${key}")
+  set(stamp "${directory}/${name}.checked")
+  set(depfile "")
+  if(CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
+    set(depfile DEPFILE "${stamp}.d")
+  endif()
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${program}" includes "${directory}/${name}.follow_state" "${stamp}"
+    DEPENDS ${_fernwright_read} "${directory}/${name}.follow_state"
+    ${depfile}
+    COMMENT "Checking the #include lines of ${_fernwright_top}"
+    VERBATIM)
+  add_custom_target("${target}" DEPENDS "${stamp}")
+  set(${out} "${target}" PARENT_SCOPE)
+endfunction()
+
 # Walks <top> for <command> and sets, in the caller's scope, the answer's
 # variables (_fernwright_sources, ...). <name> names the request, the answer
 # and the record in <build directory>/fernwright/.
@@ -229,6 +258,25 @@ function(_fernwright_walk command name top request)
     _fernwright_request_value("${${variable}}" escaped)
     string(PREPEND request "${key} ${escaped}\n")
   endforeach()
+  set(follow FALSE)
+  if(request MATCHES "(^|\n)follow_includes 1\n")
+    set(follow TRUE)
+    # The build's check keeps its state beside the request, and touches the
+    # stale file, a configure dependency, when the set no longer serves.
+    foreach(key IN ITEMS follow_state stale)
+      _fernwright_request_value("${directory}/${name}.${key}" escaped)
+      string(APPEND request "${key} ${escaped}\n")
+    endforeach()
+    if(NOT EXISTS "${directory}/${name}.stale")
+      file(WRITE "${directory}/${name}.stale" "")
+    endif()
+    # The definitions of the calling directory count too.
+    get_property(definitions DIRECTORY PROPERTY COMPILE_DEFINITIONS)
+    foreach(definition IN LISTS definitions)
+      _fernwright_request_value("${definition}" escaped)
+      string(APPEND request "definition ${escaped}\n")
+    endforeach()
+  endif()
   file(WRITE "${directory}/${name}.request" "${request}")
   execute_process(
     COMMAND "${program}" walk "${directory}/${name}.request" "${directory}/${name}.answer"
@@ -254,13 +302,18 @@ function(_fernwright_walk command name top request)
   if(_fernwright_directories)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fernwright_directories})
   endif()
+  set(check_target "")
+  if(follow)
+    _fernwright_include_check("${name}" "${directory}" "${program}" check_target)
+  endif()
   _fernwright_source_properties("" "")
-  set_property(GLOBAL APPEND PROPERTY _fernwright_states "${state}")
+  set_property(GLOBAL APPEND PROPERTY _fernwright_states "${state}|${check_target}")
   get_property(deferred GLOBAL PROPERTY _fernwright_finish_deferred SET)
   if(NOT deferred)
     set_property(GLOBAL PROPERTY _fernwright_finish_deferred TRUE)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_finish)
   endif()
+  set(_fernwright_check_target "${check_target}" PARENT_SCOPE)
   foreach(variable IN ITEMS top directories sources headers include_directories languages
                            assembler_with_cpp)
     set(_fernwright_${variable} "${_fernwright_${variable}}" PARENT_SCOPE)
@@ -306,10 +359,20 @@ function(fernwright_add_directories target top)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "fernwright_add_directories: '${target}' is not a target")
   endif()
-  _fernwright_walk(fernwright_add_directories "${target}" "${top}" "${_fernwright_request}")
   set(scope "${_fernwright_scope}")
   if(scope STREQUAL "")
     set(scope PRIVATE)
+  endif()
+  string(APPEND _fernwright_request "scope ${scope}\n")
+  # A macro include is followed through the target's definitions too.
+  get_target_property(definitions "${target}" COMPILE_DEFINITIONS)
+  foreach(definition IN LISTS definitions)
+    _fernwright_request_value("${definition}" escaped)
+    string(APPEND _fernwright_request "definition ${escaped}\n")
+  endforeach()
+  _fernwright_walk(fernwright_add_directories "${target}" "${top}" "${_fernwright_request}")
+  if(_fernwright_check_target)
+    add_dependencies("${target}" "${_fernwright_check_target}")
   endif()
   set(include_directories "${_fernwright_include_directories}")
   if(NOT scope STREQUAL "PRIVATE")
@@ -411,8 +474,13 @@ function(_fernwright_finish)
   get_property(states GLOBAL PROPERTY _fernwright_states)
   list(REMOVE_DUPLICATES states)
   foreach(state IN LISTS states)
-    _fernwright_request_value("${state}" escaped)
+    string(REGEX REPLACE "\\|[^|]*$" "" path "${state}")
+    string(REGEX REPLACE "^.*\\|" "" check_target "${state}")
+    _fernwright_request_value("${path}" escaped)
     string(APPEND request "state ${escaped}\n")
+    if(NOT check_target STREQUAL "")
+      string(APPEND request "check_target ${check_target}\n")
+    endif()
   endforeach()
   if(CMAKE_CONFIGURATION_TYPES)
     set(configurations ${CMAKE_CONFIGURATION_TYPES})
@@ -476,6 +544,12 @@ function(_fernwright_finish)
                         "(${result}): ${error}")
   endif()
   include("${directory}/check.answer")
+  # The targets that take a followed walk's include directories compile
+  # after its check.
+  while(_fernwright_depends)
+    list(POP_FRONT _fernwright_depends target check_target)
+    add_dependencies("${target}" "${check_target}")
+  endwhile()
   foreach(text IN LISTS _fernwright_warnings)
     message(WARNING "fernwright: ${text}")
   endforeach()

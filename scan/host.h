@@ -31,6 +31,10 @@ bool write_whole_file(const std::string& path, std::string_view contents, std::s
 // in the UTF-8 '/' form; false with the system's reason.
 bool real_directory_path(const std::string& path, std::string& real, std::string& error);
 
+// Whether `path` names a file a compiler can open: not a directory, links
+// followed.
+bool is_file_on_disk(const std::string& path);
+
 // Makes the directory at `path` the one the walk starts from (on POSIX the
 // walk opens "."), and gives the native form of `path` for it.
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error);

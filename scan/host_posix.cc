@@ -121,6 +121,11 @@ bool real_directory_path(const std::string& path, std::string& real, std::string
   return true;
 }
 
+bool is_file_on_disk(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {
   if (chdir(path.c_str()) != 0) {
     return failed("cannot enter", path, error);

@@ -16,13 +16,45 @@ bool failed(const std::string& what, const std::string& path, std::string& error
 }
 
 // The \\?\ form of a UTF-8 path, so that neither MAX_PATH nor Win32's
-// rewriting of trailing dots and spaces applies.
+// rewriting of trailing dots and spaces applies. That form takes no "." or
+// "..": they are resolved here, by the names, as Win32 itself does.
 bool long_native(const std::string& path, std::wstring& out) {
   NativeString native;
   if (!native_from_utf8(path, native)) {
     return false;
   }
-  out = long_path_form(native);
+  // The root ("C:" or "\\server\share") stays; the names after it are
+  // taken one by one.
+  std::size_t root = 0;
+  if (native.rfind(L"\\\\", 0) == 0) {
+    root = native.find(L'\\', 2);
+    root = root == std::wstring::npos ? native.size() : native.find(L'\\', root + 1);
+    root = root == std::wstring::npos ? native.size() : root;
+  } else if (native.size() >= 2 && native[1] == L':') {
+    root = 2;
+  }
+  std::vector<std::wstring> names;
+  for (std::size_t begin = root; begin < native.size();) {
+    std::size_t end = native.find(L'\\', begin);
+    end = end == std::wstring::npos ? native.size() : end;
+    std::wstring name = native.substr(begin, end - begin);
+    if (name == L"..") {
+      if (!names.empty()) {
+        names.pop_back();
+      }
+    } else if (!name.empty() && name != L".") {
+      names.push_back(std::move(name));
+    }
+    begin = end + 1;
+  }
+  std::wstring normal = native.substr(0, root);
+  for (const std::wstring& name : names) {
+    normal += L"\\" + name;
+  }
+  if (normal.size() == root) {
+    normal += L"\\";
+  }
+  out = long_path_form(normal);
   return true;
 }
 
@@ -195,6 +227,15 @@ bool real_directory_path(const std::string& path, std::string& real, std::string
     }
   }
   return true;
+}
+
+bool is_file_on_disk(const std::string& path) {
+  std::wstring native;
+  if (!long_native(path, native)) {
+    return false;
+  }
+  DWORD attributes = GetFileAttributesW(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {

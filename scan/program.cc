@@ -11,9 +11,11 @@
 #include "check.h"
 #include "cmake_text.h"
 #include "error.h"
+#include "follow.h"
 #include "host.h"
 #include "scan_walk.h"
 #include "selection.h"
+#include "tree_files.h"
 
 namespace fernwright::scan {
 
@@ -36,6 +38,26 @@ struct WalkRequest {
   std::string record;
   std::string state;
   SelectOptions options;
+  // FOLLOW_INCLUDES, and what it needs: the compile definitions, the scope
+  // the include directories are given in, where the build's check keeps
+  // its state and the file it touches when the set is stale.
+  bool follow = false;
+  std::vector<std::string> definitions;
+  std::string scope = "PRIVATE";
+  std::string follow_state;
+  std::string stale;
+};
+
+// What the build's check of the #include lines needs: the tree as the walk
+// saw it, the candidates, and the include directories given.
+struct FollowState {
+  std::string top;
+  bool fold_case = false;
+  std::string stale;
+  std::vector<std::string> directories;
+  std::vector<std::string> files;
+  std::vector<std::string> given;
+  FollowInput input;
 };
 
 bool is_language_name(std::string_view name) {
@@ -87,6 +109,16 @@ bool parse_walk_request(const RequestLines& lines, WalkRequest& request, std::st
       (key == "exclude" ? request.options.exclude : request.options.first).push_back(value);
     } else if (key == "allow_shadowing") {
       request.options.allow_shadowing.push_back(value);
+    } else if (key == "follow_includes") {
+      request.follow = value == "1";
+    } else if (key == "definition") {
+      request.definitions.push_back(value);
+    } else if (key == "scope") {
+      request.scope = value;
+    } else if (key == "follow_state") {
+      request.follow_state = value;
+    } else if (key == "stale") {
+      request.stale = value;
     } else if (key == "suffix") {
       Suffix suffix;
       if (!parse_suffix(value, suffix, error)) {
@@ -149,7 +181,8 @@ std::vector<std::string> absolute_all(const std::string& top,
   return out;
 }
 
-std::string answer_text(const std::string& top, const Selection& selection) {
+std::string answer_text(const std::string& top, const Selection& selection,
+                        const std::vector<std::string>& read) {
   std::string out = "# Written by fernwright-scan; every text from the tree in brackets.\n";
   static constexpr const char* k_variables[] = {
       "_fernwright_top",     "_fernwright_directories", "_fernwright_sources",
@@ -204,16 +237,29 @@ std::string answer_text(const std::string& top, const Selection& selection) {
   append_list(out, "_fernwright_headers", absolute_all(top, selection.headers));
   append_list(out, "_fernwright_include_directories",
               absolute_all(top, selection.include_directories));
+  out += "set(_fernwright_read \"\")\n";
+  append_list(out, "_fernwright_read", absolute_all(top, read));
   return out;
 }
 
 // The record for a person: what was taken, and what was left out by what,
 // one a line, as "git check-ignore -v" names a pattern.
-std::string record_text(const std::string& top, const Selection& selection) {
+std::string record_text(const std::string& top, const Selection& selection,
+                        const FollowResult* followed) {
   std::string out = "# What fernwright took from " + display_text(top) + "\n";
-  out += "# include directories, in order\n";
+  out += "# include directories, in order";
+  out += followed != nullptr ? ", each with an #include that needs it\n" : "\n";
   for (const std::string& directory : selection.include_directories) {
-    out += "include\t" + display_text(directory.empty() ? "." : directory) + "\n";
+    out += "include\t" + display_text(directory.empty() ? "." : directory);
+    if (followed != nullptr) {
+      for (const NeededDirectory& needed : followed->needed) {
+        if (needed.directory == directory) {
+          out += "\t" + display_text(needed.by.file) + ":" + std::to_string(needed.by.line) +
+                 ": " + display_text(needed.by.written);
+        }
+      }
+    }
+    out += "\n";
   }
   out += "# sources\n";
   for (const Source& source : selection.sources) {
@@ -228,9 +274,19 @@ std::string record_text(const std::string& top, const Selection& selection) {
 
 // What the check at the end of the configure needs of this walk.
 std::string state_text(const std::string& top, const WalkRequest& request,
-                       const Selection& selection) {
+                       const Selection& selection, const FollowResult* followed) {
   std::string out;
   out += "top " + request_value(top) + "\n";
+  if (followed != nullptr) {
+    // Only what an #include found through an include directory can hide a
+    // toolchain's header.
+    for (const FoundThroughDirectory& found : followed->found) {
+      out += "found " + request_value(found.name) + "\n";
+      out += "found_file " + request_value(found.file) + "\n";
+      out += "found_at " + request_value(found.site.file + ":" + std::to_string(found.site.line)) +
+             "\n";
+    }
+  }
   out += std::string("fold_case ") + (request.options.fold_case ? "1" : "0") + "\n";
   for (const std::string& name : request.options.allow_shadowing) {
     out += "allow_shadowing " + request_value(name) + "\n";
@@ -238,13 +294,135 @@ std::string state_text(const std::string& top, const WalkRequest& request,
   for (const std::string& directory : selection.include_directories) {
     out += "include " + request_value(directory) + "\n";
   }
-  for (const std::string& file : selection.files) {
-    out += "file " + request_value(file) + "\n";
+  if (followed == nullptr) {
+    for (const std::string& file : selection.files) {
+      out += "file " + request_value(file) + "\n";
+    }
   }
   for (const Source& source : selection.sources) {
     out += "source " + request_value(source.language + " " + source.path) + "\n";
   }
   return out;
+}
+
+std::string follow_state_text(const FollowState& state) {
+  std::string out = "top " + request_value(state.top) + "\n";
+  out += std::string("fold_case ") + (state.fold_case ? "1" : "0") + "\n";
+  out += "stale " + request_value(state.stale) + "\n";
+  auto lines = [&](const char* key, const std::vector<std::string>& values) {
+    for (const std::string& value : values) {
+      out += std::string(key) + " " + request_value(value) + "\n";
+    }
+  };
+  lines("directory", state.directories);
+  lines("file", state.files);
+  lines("given", state.given);
+  lines("source", state.input.sources);
+  lines("with_cpp", state.input.assembler_with_cpp);
+  lines("candidate", state.input.candidates);
+  lines("definition", state.input.compile_definitions);
+  lines("allow_shadowing", state.input.allow_shadowing);
+  return out;
+}
+
+bool parse_follow_state(const RequestLines& lines, FollowState& state, std::string& error) {
+  for (const auto& [key, value] : lines) {
+    if (key == "top") {
+      state.top = value;
+    } else if (key == "fold_case") {
+      state.fold_case = value == "1";
+      state.input.fold_case = state.fold_case;
+    } else if (key == "stale") {
+      state.stale = value;
+    } else if (key == "directory") {
+      state.directories.push_back(value);
+    } else if (key == "file") {
+      state.files.push_back(value);
+    } else if (key == "given") {
+      state.given.push_back(value);
+    } else if (key == "source") {
+      state.input.sources.push_back(value);
+    } else if (key == "with_cpp") {
+      state.input.assembler_with_cpp.push_back(value);
+    } else if (key == "candidate") {
+      state.input.candidates.push_back(value);
+    } else if (key == "definition") {
+      state.input.compile_definitions.push_back(value);
+    } else if (key == "allow_shadowing") {
+      state.input.allow_shadowing.push_back(value);
+    } else {
+      error = "unknown key '" + key + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Follows the #include lines of the selection's sources: the include
+// directories become those needed, unless a macro include cannot be
+// followed or they are given to others (PUBLIC, INTERFACE), where the
+// default rule's stay; warnings name every ambiguous #include.
+FollowResult follow_selection(const std::string& top, const WalkRequest& request,
+                              Selection& selection, FollowState& state) {
+  state.top = top;
+  state.fold_case = request.options.fold_case;
+  state.stale = request.stale;
+  state.directories = selection.directories;
+  state.files = selection.files;
+  FollowInput& input = state.input;
+  for (const Source& source : selection.sources) {
+    input.sources.push_back(source.path);
+    if (source.unknown_to_driver) {
+      input.assembler_with_cpp.push_back(source.path);
+    }
+  }
+  input.candidates = selection.include_directories;
+  input.compile_definitions = request.definitions;
+  input.allow_shadowing = request.options.allow_shadowing;
+  input.fold_case = request.options.fold_case;
+  WalkedTreeFiles files(top, state.directories, state.files, state.fold_case);
+  FollowResult result = follow_includes(input, files);
+
+  auto shown = [&](const std::string& path) { return absolute(top, path); };
+  if (!result.ambiguous.empty()) {
+    std::vector<std::string> lines;
+    for (const AmbiguousInclude& ambiguous : result.ambiguous) {
+      std::string line = shown(ambiguous.site.file) + ":" + std::to_string(ambiguous.site.line) +
+                         ": " + ambiguous.site.written + " finds " + shown(ambiguous.found);
+      for (const std::string& hidden : ambiguous.hidden) {
+        line += "\n      and hides " + shown(hidden);
+      }
+      lines.push_back(line);
+    }
+    std::string text =
+        "these #include lines find a file in more than one include directory, and the compiler "
+        "takes the first (ALLOW_SHADOWING <name> says that is meant, and silences this):";
+    for (std::size_t i = 0; i < lines.size() && i < 40; ++i) {
+      text += "\n  " + lines[i];
+    }
+    if (lines.size() > 40) {
+      text += "\n  ... and " + std::to_string(lines.size() - 40) + " more";
+    }
+    selection.warnings.push_back(text);
+  }
+  if (!result.unfollowable.empty()) {
+    std::string text =
+        "FOLLOW_INCLUDES cannot follow these macro includes, so the include directories of the "
+        "default rule stay; define the macro (a #define in the tree or a compile definition) or "
+        "name the header:";
+    for (const std::string& line : result.unfollowable) {
+      text += "\n  " + absolute(top, line);
+    }
+    selection.warnings.push_back(text);
+  } else if (request.scope == "PRIVATE") {
+    std::vector<std::string> needed;
+    for (const NeededDirectory& directory : result.needed) {
+      needed.push_back(directory.directory);
+    }
+    selection.include_directories = needed;
+  }
+  state.given = selection.include_directories;
+  return result;
 }
 
 bool run_walk(const std::string& request_path, const std::string& answer_path, Error& error) {
@@ -258,6 +436,7 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
     return false;
   }
   request.options.fold_case = k_fold_case;
+  request.options.report_names_held_twice = !request.follow;
   request.options.windows_names = k_windows;
 
   Selection selection;
@@ -296,11 +475,86 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
       selection = selector.finish();
     }
   }
-  if (!write_whole_file(answer_path, answer_text(top, selection), reason) ||
+  FollowResult followed;
+  FollowState follow_state;
+  if (request.follow && selection.errors.empty()) {
+    followed = follow_selection(top, request, selection, follow_state);
+  }
+  const FollowResult* follow = request.follow && selection.errors.empty() ? &followed : nullptr;
+  if (!write_whole_file(answer_path, answer_text(top, selection, followed.files_read), reason) ||
       (!request.record.empty() && selection.errors.empty() &&
-       !write_whole_file(request.record, record_text(top, selection), reason)) ||
+       !write_whole_file(request.record, record_text(top, selection, follow), reason)) ||
       (!request.state.empty() && selection.errors.empty() &&
-       !write_whole_file(request.state, state_text(top, request, selection), reason))) {
+       !write_whole_file(request.state, state_text(top, request, selection, follow), reason)) ||
+      (follow != nullptr && !request.follow_state.empty() &&
+       !write_whole_file(request.follow_state, follow_state_text(follow_state), reason))) {
+    error = Error{reason};
+    return false;
+  }
+  return true;
+}
+
+// At build time, when a file the follow read has changed: the same follow
+// again. Include directories the configure did not give, and macro includes
+// that cannot be followed, fail the build, naming the #include, and make
+// the next build configure again; otherwise the stamp and its depfile (every
+// file read) are written, and no configure runs.
+bool run_includes(const std::string& state_path, const std::string& stamp_path, Error& error) {
+  std::string text;
+  std::string reason;
+  RequestLines lines;
+  FollowState state;
+  if (!read_whole_file(state_path, text, reason) || !parse_request(text, lines, reason) ||
+      !parse_follow_state(lines, state, reason)) {
+    error = Error{"cannot take the state '" + state_path + "': " + reason};
+    return false;
+  }
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.fold_case);
+  FollowResult result = follow_includes(state.input, files);
+  std::unordered_set<std::string> given(state.given.begin(), state.given.end());
+  std::vector<std::string> problems;
+  for (const NeededDirectory& needed : result.needed) {
+    if (given.count(needed.directory) == 0) {
+      problems.push_back(absolute(state.top, needed.by.file) + ":" +
+                         std::to_string(needed.by.line) + ": " + needed.by.written + " needs " +
+                         absolute(state.top, needed.directory) +
+                         ", which is not among the include directories the configure gave");
+    }
+  }
+  if (given.size() < state.input.candidates.size()) {
+    for (const std::string& line : result.unfollowable) {
+      problems.push_back(absolute(state.top, line) + ": cannot be followed");
+    }
+  }
+  if (!problems.empty()) {
+    // The next build configures again: the stale file is one of the
+    // configure's dependencies.
+    write_whole_file(state.stale, "stale\n", reason);
+    std::string message = "the #include lines of '" + state.top +
+                          "' changed what the build needs; build again, and the configure "
+                          "runs by itself and takes it:";
+    for (const std::string& problem : problems) {
+      message += "\n  " + problem;
+    }
+    error = Error{message};
+    return false;
+  }
+  std::string depfile = stamp_path + ":";
+  for (const std::string& path : result.files_read) {
+    std::string full = absolute(state.top, path);
+    depfile += " \\\n ";
+    for (char c : full) {
+      if (c == ' ' || c == '#' || c == '\\') {
+        depfile += '\\';
+      } else if (c == '$') {
+        depfile += '$';
+      }
+      depfile += c;
+    }
+  }
+  depfile += "\n";
+  if (!write_whole_file(stamp_path + ".d", depfile, reason) ||
+      !write_whole_file(stamp_path, "checked\n", reason)) {
     error = Error{reason};
     return false;
   }
@@ -310,6 +564,11 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
 // What a walk left for the check.
 struct WalkState {
   std::string top;
+  // With FOLLOW_INCLUDES: what the includes found through include
+  // directories, by name, file and the include's place.
+  std::vector<std::string> found_names;
+  std::vector<std::string> found_files;
+  std::vector<std::string> found_at;
   std::vector<std::string> allow_shadowing;
   std::vector<std::string> include_directories;
   std::vector<std::string> files;
@@ -321,6 +580,7 @@ struct CheckRequest {
   bool has_limit = false;
   std::size_t limit = 0;
   std::vector<std::string> states;
+  std::vector<std::string> check_targets;  // of each state, "" for none
   std::vector<Compiler> compilers;
   std::vector<CompileLine> lines;
 };
@@ -334,6 +594,9 @@ bool parse_check_request(const RequestLines& lines, CheckRequest& request, std::
       request.limit = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
     } else if (key == "state") {
       request.states.push_back(value);
+      request.check_targets.emplace_back();
+    } else if (key == "check_target" && !request.check_targets.empty()) {
+      request.check_targets.back() = value;
     } else if (key == "language") {
       request.compilers.push_back(Compiler{value, "", "", false, {}});
     } else if (key == "target") {
@@ -377,6 +640,12 @@ bool read_state(const std::string& path, WalkState& state, std::string& error) {
       state.top = value;
     } else if (key == "allow_shadowing") {
       state.allow_shadowing.push_back(value);
+    } else if (key == "found") {
+      state.found_names.push_back(value);
+    } else if (key == "found_file") {
+      state.found_files.push_back(value);
+    } else if (key == "found_at") {
+      state.found_at.push_back(value);
     } else if (key == "include") {
       state.include_directories.push_back(value);
     } else if (key == "file") {
@@ -414,6 +683,13 @@ void report_hidden_toolchain_headers(const WalkState& state,
   }
   // name -> (position of the include directory, file)
   std::map<std::string, std::pair<std::size_t, std::string>> found;
+  // Followed: what the includes really found, and where.
+  for (std::size_t i = 0; i < state.found_names.size() && i < state.found_files.size(); ++i) {
+    std::string key = folded_name(state.found_names[i]);
+    if (toolchain.count(key) != 0 && allowed.count(key) == 0) {
+      found[key] = {0, state.found_files[i] + " (" + state.top + "/" + state.found_at[i] + ")"};
+    }
+  }
   for (const std::string& file : state.files) {
     std::string directory = file;
     for (;;) {
@@ -560,7 +836,31 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
     }
   }
 
+  // Each target that takes a followed walk's include directories compiles
+  // after that walk's check of the #include lines.
+  std::vector<std::string> depends;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (request.check_targets[i].empty()) {
+      continue;
+    }
+    std::unordered_set<std::string> directories;
+    for (const std::string& directory : states[i].include_directories) {
+      directories.insert(directory.empty() ? states[i].top : states[i].top + "/" + directory);
+    }
+    for (const CompileLine& line : request.lines) {
+      bool takes = std::any_of(line.include_directories.begin(), line.include_directories.end(),
+                               [&](const std::string& item) {
+                                 return directories.count(plain_include_directory(item)) != 0;
+                               });
+      if (takes) {
+        depends.push_back(line.target);
+        depends.push_back(request.check_targets[i]);
+      }
+    }
+  }
   std::string out = "set(_fernwright_warnings \"\")\nset(_fernwright_errors \"\")\n";
+  out += "set(_fernwright_depends \"\")\n";
+  append_list(out, "_fernwright_depends", depends);
   append_list(out, "_fernwright_warnings", warnings);
   append_list(out, "_fernwright_errors", errors);
   if (!write_whole_file(answer_path, out, reason)) {
@@ -579,7 +879,10 @@ bool run_program(const std::vector<std::string>& arguments, Error& error) {
   if (arguments.size() == 3 && arguments[0] == "check") {
     return run_check(arguments[1], arguments[2], error);
   }
-  error = Error{"usage: fernwright-scan walk|check <request> <answer>"};
+  if (arguments.size() == 3 && arguments[0] == "includes") {
+    return run_includes(arguments[1], arguments[2], error);
+  }
+  error = Error{"usage: fernwright-scan walk|check|includes <request> <answer>"};
   return false;
 }
 

@@ -376,8 +376,10 @@ Selection Selector::finish() {
         continue;
       }
       if (entry.name == k_tool_output) {
+        selection.files.push_back(path);
         continue;
       }
+      selection.files.push_back(path);
       int excluded = decide(path, false);
       if (excluded >= 0) {
         holds_other[d] = true;
@@ -386,7 +388,6 @@ Selection Selector::finish() {
                        exclude_.patterns()[static_cast<std::size_t>(excluded)].text()});
         continue;
       }
-      selection.files.push_back(path);
       const Suffix* taken = nullptr;
       for (const Suffix& suffix : suffixes) {
         if (ends_with(entry.name, suffix.text, options_.fold_case)) {
@@ -580,6 +581,9 @@ Selection Selector::finish() {
     spelled.emplace(key, std::string(name_of(header)));
   }
   std::vector<std::string> shadowed;
+  if (!options_.report_names_held_twice) {
+    holders.clear();
+  }
   for (auto& [key, directories] : holders) {
     if (directories.size() < 2) {
       continue;

@@ -44,6 +44,9 @@ struct SelectOptions {
   std::string build_directory;
   // Windows: a name that ends in '.' cannot be told to CMake there.
   bool windows_names = false;
+  // The guess at shadowing from names held twice; FOLLOW_INCLUDES names
+  // every ambiguous #include exactly instead.
+  bool report_names_held_twice = true;
 };
 
 struct WalkedEntry {
@@ -72,8 +75,8 @@ struct Selection {
   std::vector<Source> sources;           // in path order
   std::vector<std::string> headers;      // files with a header's suffix, in path order
   std::vector<std::string> include_directories;  // in include order
-  // Every file (not directory) of the kept directories, none left out by a
-  // pattern, in path order: what an #include can find.
+  // Every file (not directory) of the kept directories, those left out by
+  // a pattern too, in path order: what an #include can find.
   std::vector<std::string> files;
   std::vector<LeftOut> left_out;
   std::vector<std::string> warnings;
