@@ -736,6 +736,282 @@ class Scanner {
   ScannedFile out_;
 };
 
+// Expansion of macro includes: preprocessing tokens, each with the names of
+// the macros whose expansion it came from, which it does not expand again.
+
+struct Token {
+  enum class Kind { identifier, number, literal, punctuator };
+  Kind kind = Kind::punctuator;
+  std::string_view text;
+  bool blank_before = false;
+  std::vector<std::string_view> hidden;
+};
+
+// Punctuators of more than one character that decide where a <...> header
+// name ends (">>" or "->" is no '>') or that stop the expansion ("##").
+constexpr std::array<std::string_view, 8> k_long_punctuators = {
+    ">>=", "<<=", "##", ">>", "<<", ">=", "<=", "->",
+};
+
+std::size_t literal_end(std::string_view s, std::size_t i) {
+  char quote = s[i];
+  for (++i; i < s.size() && s[i] != quote; ++i) {
+    if (s[i] == '\\') {
+      ++i;
+    }
+  }
+  return std::min(i + 1, s.size());
+}
+
+std::vector<Token> tokenize(std::string_view s) {
+  std::vector<Token> tokens;
+  bool blank = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (is_blank(c) || c == '\n') {
+      blank = true;
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    Token token;
+    if (in(k_identifier, c) && !is_digit(c)) {
+      while (i < s.size() && in(k_identifier, s[i])) {
+        ++i;
+      }
+      std::string_view word = s.substr(start, i - start);
+      bool prefix = word == "L" || word == "u" || word == "U" || word == "u8" || word == "R" ||
+                    word == "LR" || word == "uR" || word == "UR" || word == "u8R";
+      if (prefix && i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+        i = literal_end(s, i);
+        token.kind = Token::Kind::literal;
+      } else {
+        token.kind = Token::Kind::identifier;
+      }
+    } else if (is_digit(c) || (c == '.' && i + 1 < s.size() && is_digit(s[i + 1]))) {
+      for (++i; i < s.size(); ++i) {
+        char d = s[i];
+        bool sign = (d == '+' || d == '-') && std::strchr("eEpP", s[i - 1]) != nullptr;
+        bool separator = d == '\'' && i + 1 < s.size() && in(k_identifier, s[i + 1]);
+        if (separator) {
+          ++i;
+        } else if (!sign && !in(k_identifier, d) && d != '.') {
+          break;
+        }
+      }
+      token.kind = Token::Kind::number;
+    } else if (c == '"' || c == '\'') {
+      i = literal_end(s, i);
+      token.kind = Token::Kind::literal;
+    } else {
+      std::size_t length = 1;
+      for (std::string_view punctuator : k_long_punctuators) {
+        if (s.compare(i, punctuator.size(), punctuator) == 0) {
+          length = punctuator.size();
+          break;
+        }
+      }
+      i += length;
+    }
+    token.text = s.substr(start, i - start);
+    token.blank_before = blank;
+    tokens.push_back(std::move(token));
+    blank = false;
+  }
+  return tokens;
+}
+
+// Tokens spelled again, a space wherever a blank stood before one.
+std::string spell(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    if (tokens[i].blank_before && i > from) {
+      out += ' ';
+    }
+    out += tokens[i].text;
+  }
+  return out;
+}
+
+constexpr std::size_t k_max_tokens = 4096;
+
+class Expander {
+ public:
+  explicit Expander(const DefinitionTable& definitions) : definitions_(definitions) {}
+
+  Expansion run(std::string_view tokens) {
+    std::vector<Branch> pending(1);
+    pending[0].tokens = tokenize(tokens);
+    while (!pending.empty() && !stopped_) {
+      Branch branch = std::move(pending.back());
+      pending.pop_back();
+      if (expand(branch, pending)) {
+        finish(branch);
+      }
+    }
+    return std::move(result_);
+  }
+
+ private:
+  // One combination of values: the tokens so far, how far they are final,
+  // and the definition taken for each name met, so that a name means the
+  // same wherever it stands in one combination.
+  struct Branch {
+    std::vector<Token> tokens;
+    std::size_t done = 0;
+    std::vector<std::pair<std::string_view, const Definition*>> chosen;
+  };
+
+  // The distinct definitions of `name`, in the table's order.
+  const std::vector<const Definition*>& values_of(std::string_view name) {
+    auto cached = values_.find(name);
+    if (cached != values_.end()) {
+      return cached->second;
+    }
+    std::vector<const Definition*>& values = values_[name];
+    auto found = definitions_.find(std::string(name));
+    if (found != definitions_.end()) {
+      for (const Definition& definition : found->second) {
+        bool seen = std::any_of(values.begin(), values.end(), [&](const Definition* other) {
+          return other->function_like == definition.function_like && other->body == definition.body;
+        });
+        if (!seen) {
+          values.push_back(&definition);
+        }
+      }
+    }
+    return values;
+  }
+
+  void fail(std::string reason) {
+    if (!result_.unfollowable) {
+      result_.unfollowable = true;
+      result_.reason = std::move(reason);
+    }
+  }
+
+  // Replaces macros in `branch` until none is left (true), or forks it into
+  // `pending`, one branch for each value of a name, or drops it (false).
+  bool expand(Branch& branch, std::vector<Branch>& pending) {
+    std::vector<Token>& tokens = branch.tokens;
+    while (branch.done < tokens.size()) {
+      Token& token = tokens[branch.done];
+      if (token.kind != Token::Kind::identifier ||
+          std::find(token.hidden.begin(), token.hidden.end(), token.text) != token.hidden.end()) {
+        ++branch.done;
+        continue;
+      }
+      const std::vector<const Definition*>& values = values_of(token.text);
+      if (values.empty()) {
+        ++branch.done;
+        continue;
+      }
+      auto chosen = std::find_if(branch.chosen.begin(), branch.chosen.end(),
+                                 [&](const auto& entry) { return entry.first == token.text; });
+      if (chosen == branch.chosen.end()) {
+        if (values.size() > 1) {
+          combinations_ += values.size() - 1;
+          if (combinations_ > k_max_expansions) {
+            fail("more than " + std::to_string(k_max_expansions) + " combinations of values");
+            stopped_ = true;
+            return false;
+          }
+          // Last pushed is taken first: the first value's names come first.
+          for (std::size_t i = values.size(); i-- > 0;) {
+            Branch fork = branch;
+            fork.chosen.emplace_back(token.text, values[i]);
+            pending.push_back(std::move(fork));
+          }
+          return false;
+        }
+        branch.chosen.emplace_back(token.text, values[0]);
+        chosen = branch.chosen.end() - 1;
+      }
+      const Definition& definition = *chosen->second;
+      if (definition.function_like) {
+        // Not followed by '(' the name is not invoked and stays as it is.
+        if (branch.done + 1 < tokens.size() && tokens[branch.done + 1].text == "(") {
+          fail("'" + definition.name + "' is a function-like macro");
+          return false;
+        }
+        ++branch.done;
+        continue;
+      }
+      std::vector<Token> body = tokenize(definition.body);
+      if (std::any_of(body.begin(), body.end(), [](const Token& t) {
+            return t.kind == Token::Kind::punctuator && t.text == "##";
+          })) {
+        fail("'" + definition.name + "' pastes tokens with ##");
+        return false;
+      }
+      std::vector<std::string_view> hidden = token.hidden;
+      hidden.push_back(token.text);
+      for (Token& t : body) {
+        t.hidden = hidden;
+      }
+      // GCC, reading a directive, keeps no blank before the first token of
+      // an expansion.
+      if (!body.empty()) {
+        body.front().blank_before = false;
+      }
+      auto at = tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(branch.done));
+      tokens.insert(at, std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+      if (tokens.size() > k_max_tokens) {
+        fail("expands to more than " + std::to_string(k_max_tokens) + " tokens");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void finish(const Branch& branch) {
+    const std::vector<Token>& tokens = branch.tokens;
+    if (tokens.empty()) {
+      fail("expands to nothing");
+      return;
+    }
+    const Token& first = tokens.front();
+    if (first.kind == Token::Kind::literal && first.text.front() == '"' && tokens.size() == 1) {
+      add_name(std::string(first.text));
+      return;
+    }
+    if (first.kind == Token::Kind::punctuator && first.text == "<") {
+      auto close = std::find_if(tokens.begin() + 1, tokens.end(), [](const Token& t) {
+        return t.kind == Token::Kind::punctuator && t.text == ">";
+      });
+      if (close != tokens.end() && close + 1 == tokens.end()) {
+        std::string name = "<";
+        for (auto t = tokens.begin() + 1; t != close; ++t) {
+          if (t->blank_before) {
+            name += ' ';
+          }
+          name += t->text;
+        }
+        add_name(name + ">");
+        return;
+      }
+    }
+    if (first.kind == Token::Kind::identifier && values_of(first.text).empty()) {
+      result_.defined_nowhere = true;
+      return;
+    }
+    fail("expands to '" + spell(tokens, 0, tokens.size()) + "', which is no header name");
+  }
+
+  void add_name(std::string name) {
+    if (std::find(result_.names.begin(), result_.names.end(), name) == result_.names.end()) {
+      result_.names.push_back(std::move(name));
+    }
+  }
+
+  const DefinitionTable& definitions_;
+  std::unordered_map<std::string_view, std::vector<const Definition*>> values_;
+  std::size_t combinations_ = 1;
+  bool stopped_ = false;
+  Expansion result_;
+};
+
 }  // namespace
 
 ScannedFile scan_text(std::string_view text, Dialect dialect) {
@@ -763,6 +1039,10 @@ Definition parse_compile_definition(std::string_view definition) {
   Definition result = std::move(scanned.definitions.front());
   result.line = 0;
   return result;
+}
+
+Expansion expand_include(std::string_view tokens, const DefinitionTable& definitions) {
+  return Expander(definitions).run(tokens);
 }
 
 }  // namespace fernwright::scan

@@ -294,5 +294,225 @@ TEST(ParseCompileDefinition, ReadsWhatCMakeKeeps) {
   }
 }
 
+DefinitionTable table_of(const std::string& text, const std::vector<std::string>& compile = {}) {
+  DefinitionTable table;
+  for (Definition& definition : scan_text(text, Dialect::c_family).definitions) {
+    table[definition.name].push_back(std::move(definition));
+  }
+  for (const std::string& item : compile) {
+    Definition definition = parse_compile_definition(item);
+    table[definition.name].push_back(std::move(definition));
+  }
+  return table;
+}
+
+struct ExpandCase {
+  const char* label;
+  std::string definitions;
+  std::vector<std::string> compile;
+  const char* tokens;
+  std::vector<std::string> names;
+  bool defined_nowhere;
+  bool unfollowable;
+};
+
+TEST(ExpandInclude, FollowsObjectLikeMacros) {
+  const std::vector<ExpandCase> cases = {
+      {"a string", "#define CONF \"a.h\"\n", {}, "CONF", {"\"a.h\""}, false, false},
+      {"angles", "#define CONF <x/y.h>\n", {}, "CONF", {"<x/y.h>"}, false, false},
+      {"through macros",
+       "#define CONF CONF2\n#define CONF2 MID\n#define MID \"b.h\"\n",
+       {},
+       "CONF",
+       {"\"b.h\""},
+       false,
+       false},
+      {"from the compile line",
+       "",
+       {"LWIP_HOOK_FILENAME=\"hooks.h\""},
+       "LWIP_HOOK_FILENAME",
+       {"\"hooks.h\""},
+       false,
+       false},
+      {"every value in turn, each name once",
+       "#define CONF \"a.h\"\n#define CONF \"b.h\"\n#define CONF \"a.h\"\n",
+       {"CONF=\"c.h\""},
+       "CONF",
+       {"\"a.h\"", "\"b.h\"", "\"c.h\""},
+       false,
+       false},
+      {"values that give the same name",
+       "#define A \"x.h\"\n#define B \"x.h\"\n"
+       "#define CONF A\n#define CONF B\n",
+       {},
+       "CONF",
+       {"\"x.h\""},
+       false,
+       false},
+      {"macros inside angles, whole identifiers only",
+       "#define P stm32\n#define H <P/P_hal.h>\n",
+       {},
+       "H",
+       {"<stm32/P_hal.h>"},
+       false,
+       false},
+      {"a name keeps one value in a combination",
+       "#define P a\n#define P b\n#define H <P/P.h>\n",
+       {},
+       "H",
+       {"<a/a.h>", "<b/b.h>"},
+       false,
+       false},
+      {"a macro in its own expansion stays", "#define A <A.h>\n", {}, "A", {"<A.h>"}, false, false},
+      {"recursion through another", "#define A B\n#define B A\n", {}, "A", {}, false, true},
+      {"a macro that is itself", "#define A A\n", {}, "A", {}, false, true},
+      {"defined nowhere", "", {}, "NOPE", {}, true, false},
+      {"expands through a name defined nowhere",
+       "#define CONF OTHER\n",
+       {},
+       "CONF",
+       {},
+       true,
+       false},
+      {"some values defined nowhere",
+       "#define CONF \"a.h\"\n#define CONF MISSING\n",
+       {},
+       "CONF",
+       {"\"a.h\""},
+       true,
+       false},
+      {"a name defined nowhere inside angles stays",
+       "#define H <FOO/x.h>\n",
+       {},
+       "H",
+       {"<FOO/x.h>"},
+       false,
+       false},
+      {"function-like, invoked", "#define F(x) <x.h>\n#define H F(a)\n", {}, "H", {}, false, true},
+      {"function-like in the tokens", "#define F(x) <x.h>\n", {}, "F(a)", {}, false, true},
+      {"function-like, not invoked, stays",
+       "#define P(x) x\n#define H <P/x.h>\n",
+       {},
+       "H",
+       {"<P/x.h>"},
+       false,
+       false},
+      {"function-like alone is no header name",
+       "#define CONF(x) \"a.h\"\n",
+       {},
+       "CONF",
+       {},
+       false,
+       true},
+      {"one value function-like",
+       "#define CONF \"a.h\"\n#define CONF(x) \"b.h\"\n",
+       {},
+       "CONF",
+       {"\"a.h\""},
+       false,
+       true},
+      {"token pasting", "#define H <a ## b.h>\n", {}, "H", {}, false, true},
+      {"a number", "#define CONF 42\n", {}, "CONF", {}, false, true},
+      {"a string and more", "#define CONF \"a.h\" x\n", {}, "CONF", {}, false, true},
+      {"two strings", "#define CONF \"a\" \".h\"\n", {}, "CONF", {}, false, true},
+      {"a prefixed string", "#define CONF L\"a.h\"\n", {}, "CONF", {}, false, true},
+      {"no closing angle", "#define CONF <a.h\n", {}, "CONF", {}, false, true},
+      {"'>>' is no closing angle", "#define CONF <a.h>>\n", {}, "CONF", {}, false, true},
+      {"more after the angle", "#define CONF <a.h> x\n", {}, "CONF", {}, false, true},
+      {"nothing", "#define CONF\n", {}, "CONF", {}, false, true},
+      {"a number is no macro name",
+       "#define d x\n#define H <2d/d.h>\n",
+       {},
+       "H",
+       {"<2d/x.h>"},
+       false,
+       false},
+  };
+  for (const ExpandCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    Expansion expansion = expand_include(row.tokens, table_of(row.definitions, row.compile));
+    EXPECT_EQ(expansion.names, row.names);
+    EXPECT_EQ(expansion.defined_nowhere, row.defined_nowhere);
+    EXPECT_EQ(expansion.unfollowable, row.unfollowable);
+    EXPECT_EQ(expansion.reason.empty(), !row.unfollowable) << expansion.reason;
+  }
+}
+
+TEST(ExpandInclude, JoinsAngledTokensAsGccDoes) {
+  const DefinitionTable table = table_of(
+      "#define P stm32\n#define A < a.h >\n#define B < P/x.h>\n#define C <x P.h>\n"
+      "#define Q <\n#define D Q sys/x.h>\n#define E <a/**/b.h>\n");
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"A", "< a.h>"},     {"B", "<stm32/x.h>"}, {"C", "<xstm32.h>"},
+      {"D", "< sys/x.h>"}, {"E", "<a b.h>"},
+  };
+  for (const auto& [tokens, name] : cases) {
+    SCOPED_TRACE(tokens);
+    Expansion expansion = expand_include(tokens, table);
+    EXPECT_EQ(expansion.names, std::vector<std::string>{name});
+    EXPECT_FALSE(expansion.unfollowable) << expansion.reason;
+  }
+}
+
+// Two names of n values each inside one header name: n * n combinations.
+DefinitionTable square(int n) {
+  std::string text = "#define H <A/B.h>\n";
+  for (int i = 0; i < n; ++i) {
+    text += "#define A a" + std::to_string(i) + "\n#define B b" + std::to_string(i) + "\n";
+  }
+  return table_of(text);
+}
+
+TEST(ExpandInclude, CapsCombinations) {
+  Expansion at_cap = expand_include("H", square(8));
+  EXPECT_EQ(at_cap.names.size(), k_max_expansions);
+  EXPECT_EQ(at_cap.names.front(), "<a0/b0.h>");
+  EXPECT_EQ(at_cap.names.back(), "<a7/b7.h>");
+  EXPECT_FALSE(at_cap.unfollowable) << at_cap.reason;
+
+  Expansion over = expand_include("H", square(9));
+  EXPECT_TRUE(over.unfollowable);
+  EXPECT_NE(over.reason.find("combinations"), std::string::npos) << over.reason;
+  EXPECT_LE(over.names.size(), k_max_expansions);
+}
+
+TEST(ExpandInclude, StopsATokenExplosion) {
+  // Each level doubles the tokens: 2^20 if nothing stopped it.
+  std::string text = "#define L0 <x.h>\n";
+  for (int i = 1; i <= 20; ++i) {
+    text += "#define L" + std::to_string(i) + " L" + std::to_string(i - 1) + " L" +
+            std::to_string(i - 1) + "\n";
+  }
+  Expansion expansion = expand_include("L20", table_of(text));
+  EXPECT_TRUE(expansion.unfollowable);
+  EXPECT_TRUE(expansion.names.empty());
+}
+
+TEST(ScanAndExpand, AMacroIncludeFromTheFilesOwnDefinitions) {
+  const std::string text =
+      "#ifndef MBEDTLS_CONFIG_FILE\n"
+      "#define MBEDTLS_CONFIG_FILE \"mbedtls/mbedtls_config.h\"\n"
+      "#endif\n"
+      "#include MBEDTLS_CONFIG_FILE\n"
+      "#if defined(LWIP_HOOK_FILENAME)\n"
+      "#include LWIP_HOOK_FILENAME\n"
+      "#endif\n";
+  ScannedFile scanned = scan_text(text, Dialect::c_family);
+  ASSERT_EQ(
+      describe_all(scanned.includes),
+      (std::vector<std::string>{"4 macro MBEDTLS_CONFIG_FILE", "6 macro LWIP_HOOK_FILENAME"}));
+  DefinitionTable table;
+  for (Definition& definition : scanned.definitions) {
+    table[definition.name].push_back(std::move(definition));
+  }
+  EXPECT_EQ(expand_include(scanned.includes[0].name, table).names,
+            std::vector<std::string>{"\"mbedtls/mbedtls_config.h\""});
+  EXPECT_TRUE(expand_include(scanned.includes[1].name, table).defined_nowhere);
+  Definition hook = parse_compile_definition("LWIP_HOOK_FILENAME=\"hooks.h\"");
+  table[hook.name].push_back(hook);
+  EXPECT_EQ(expand_include(scanned.includes[1].name, table).names,
+            std::vector<std::string>{"\"hooks.h\""});
+}
+
 }  // namespace
 }  // namespace fernwright::scan
