@@ -1,3 +1,518 @@
 #include "include_lines.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fernwright::scan {
+namespace {
+
+// "line form name flags", e.g. "3 <a/b.h> optional": short enough to read a
+// whole file's worth in a failure.
+std::string describe(const IncludeLine& include) {
+  std::string out = std::to_string(include.line) + " ";
+  switch (include.form) {
+    case IncludeLine::Form::quoted:
+      out += "\"" + include.name + "\"";
+      break;
+    case IncludeLine::Form::angled:
+      out += "<" + include.name + ">";
+      break;
+    case IncludeLine::Form::macro:
+      out += "macro " + include.name;
+      break;
+  }
+  if (include.next) {
+    out += " next";
+  }
+  if (include.optional) {
+    out += " optional";
+  }
+  if (include.assembler) {
+    out += " assembler";
+  }
+  return out;
+}
+
+// "line name body" or "line name() body".
+std::string describe(const Definition& definition) {
+  return std::to_string(definition.line) + " " + definition.name +
+         (definition.function_like ? "() " : " ") + definition.body;
+}
+
+template <class T>
+std::vector<std::string> describe_all(const std::vector<T>& items) {
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const T& item : items) {
+    out.push_back(describe(item));
+  }
+  return out;
+}
+
+struct ScanCase {
+  const char* label;
+  std::string text;
+  Dialect dialect;
+  std::vector<std::string> includes;
+};
+
+constexpr Dialect c = Dialect::c_family;
+constexpr Dialect asm_pp = Dialect::preprocessed_assembler;
+constexpr Dialect asm_plain = Dialect::plain_assembler;
+
+TEST(ScanText, FindsEveryIncludeAndNoneElse) {
+  const std::vector<ScanCase> cases = {
+      {"each directive",
+       "#include \"a.h\"\n#include <b/c.h>\n#include_next <d.h>\n#import \"e.h\"\n"
+       "#include_next \"f.h\"\n",
+       c,
+       {"1 \"a.h\"", "2 <b/c.h>", "3 <d.h> next", "4 \"e.h\"", "5 \"f.h\" next"}},
+      {"blanks around '#' and the keyword; a comment after the name",
+       "  #  include  <a.h>  // c\n\t#\tinclude\t\"b.h\" /* c */\n#include<c.h>\n",
+       c,
+       {"1 <a.h>", "2 \"b.h\"", "3 <c.h>"}},
+      {"names as written: no escapes, no comments inside",
+       "#include \"a\\b.h\"\n#include <a//b.h>\n#include <a/*b*/.h>\n#include < sp ace.h >\n",
+       c,
+       {"1 \"a\\b.h\"", "2 <a//b.h>", "3 <a/*b*/.h>", "4 < sp ace.h >"}},
+      {"every #if branch is taken",
+       "#if 0\n#include <a.h>\n#elif X\n#include <b.h>\n#else\n#include <c.h>\n#endif\n",
+       c,
+       {"2 <a.h>", "4 <b.h>", "6 <c.h>"}},
+      {"a comment before '#' is a blank, even one spanning lines",
+       "/* x */ # include <a.h>\n/* x\n y */ #include <b.h>\n/**//**/#include <c.h>\n",
+       c,
+       {"1 <a.h>", "3 <b.h>", "4 <c.h>"}},
+      {"no directive where code comes first",
+       "int a; #include <a.h>\nint b; /* x\n */ #include <b.h>\n#define X #include <c.h>\n",
+       c,
+       {}},
+      {"a directive inside a block comment is none",
+       "/*\n#include <a.h>\n*/\n#include <b.h>\n/* a */ /*\n#include <c.h> */\n",
+       c,
+       {"4 <b.h>"}},
+      {"a line comment continued by a splice hides the next line",
+       "// x \\\n#include <a.h>\n// y \\  \t\n#include <b.h>\n#include <c.h>\n",
+       c,
+       {"5 <c.h>"}},
+      {"a code line continued by a splice: its next line is no directive",
+       "int x; \\\n#include <a.h>\n#include <b.h>\n",
+       c,
+       {"3 <b.h>"}},
+      {"splices in the keyword, the name, around '#' and before it",
+       "#inc\\\nlude <a.h>\n#include <x/\\\ny.h>\n\\\n#\\\n include \"c.h\"\n"
+       "#include_\\\nnext <d.h>\n",
+       c,
+       {"1 <a.h>", "3 <x/y.h>", "6 \"c.h\"", "8 <d.h> next"}},
+      {"a comment opened and closed through splices",
+       "/\\\n* #include <a.h> *\\\n/ #include <b.h>\n#include <c.h>\n",
+       c,
+       {"3 <b.h>", "4 <c.h>"}},
+      {"a comment inside the directive may span lines",
+       "#include /* x\n y */ <a.h>\n# /* c\n */ include \"b.h\"\n#include <c.h>\n",
+       c,
+       {"1 <a.h>", "3 \"b.h\"", "5 <c.h>"}},
+      {"line numbers count splices and comments",
+       "#define A \\\n 1\n/*\n\n*/\n#include <a.h>\n",
+       c,
+       {"6 <a.h>"}},
+      {"strings and characters hide comment openers and directives",
+       "const char* s = \"#include <a.h>\";\nputs(\"/*\");\n#include <b.h>\n"
+       "char q = '\"'; /* x */\n#include <c.h>\ns = \"a\\\" /* \";\n#include <d.h>\n"
+       "char e = '\\''; /* x */\n#include <f.h>\n",
+       c,
+       {"3 <b.h>", "5 <c.h>", "7 <d.h>", "9 <f.h>"}},
+      {"a literal left open ends at its line",
+       "char c = 'a /* x\n#include <a.h>\ns = \"b /* y\n#include <b.h>\n",
+       c,
+       {"2 <a.h>", "4 <b.h>"}},
+      {"a string continued by a splice",
+       "s = \"a \\\n#include <a.h>\";\n#include <b.h>\n",
+       c,
+       {"3 <b.h>"}},
+      {"raw strings span lines and end only at their delimiter",
+       "auto s = R\"x(\n#include <a.h>\n)\" /*\n)x\";\n#include <b.h>\n"
+       "auto t = u8R\"(\n#include <c.h>\n)\";\n#include <d.h>\n",
+       c,
+       {"5 <b.h>", "9 <d.h>"}},
+      {"a raw string keeps its splices, quotes and comment openers",
+       "auto s = R\"x(\\\n\"/*)x\";\n#include <a.h>\nauto t = R\"(x\"/*)\";\n#include <b.h>\n",
+       c,
+       {"3 <a.h>", "5 <b.h>"}},
+      {"no raw string without its prefix alone or a valid delimiter",
+       "x = BR\"(\n#include <a.h>\n)\";\nx = R\"a b(\n#include <b.h>\n",
+       c,
+       {"2 <a.h>", "5 <b.h>"}},
+      {"digit separators open no character literal",
+       "int x = 1'000; /*\n#include <a.h>\n*/\nint y = 0x1F'FF'u; /*\n#include <b.h>\n*/\n"
+       "#include <c.h>\n",
+       c,
+       {"7 <c.h>"}},
+      {"CR LF line ends",
+       "#include <a.h>\r\n#include \"b.h\"\r\n/* x\r\n#include <c.h>\r\n*/ #include <d.h>\r\n"
+       "#define A \\\r\n x\r\n#include <e.h>\r\n",
+       c,
+       {"1 <a.h>", "2 \"b.h\"", "5 <d.h>", "8 <e.h>"}},
+      {"__has_include in conditions, also inside larger expressions",
+       "#if __has_include(<a.h>)\n"
+       "#elif defined(X) && __has_include(\"b.h\") || __has_include_next( <c.h> )\n"
+       "#endif\n#if defined(A) \\\n && __has_include ( CONF_FILE ) && X\n#endif\n"
+       "#if __has_include(F(x, (y))) /* __has_include(<no.h>) */\n#endif\n",
+       c,
+       {"1 <a.h> optional", "2 \"b.h\" optional", "2 <c.h> next optional",
+        "4 macro CONF_FILE optional", "7 macro F(x, (y)) optional"}},
+      {"__has_include counts nowhere but in #if and #elif",
+       "#ifdef __has_include\n#define H __has_include(<a.h>)\n#endif\n"
+       "int x = __has_include(<b.h>);\n#if x__has_include(<c.h>)\n#endif\n"
+       "#if \"__has_include(<d.h>)\"\n#endif\n",
+       c,
+       {}},
+      {"macro includes keep their tokens, blanks made one space",
+       "#include CONF\n#include CONF /* c */ // d\n#include   A(  b ,\tc )\n"
+       "#include MBEDTLS_CONFIG_FILE\n#include <a.h\n#include \"b.h\n#include X/**/Y\n",
+       c,
+       {"1 macro CONF", "2 macro CONF", "3 macro A( b , c )", "4 macro MBEDTLS_CONFIG_FILE",
+        "5 macro <a.h", "6 macro \"b.h", "7 macro X Y"}},
+      {"no name at all", "#include\n#include // x\n#include <a.h>\n", c, {"3 <a.h>"}},
+      {"the digraph of '#' and a byte order mark",
+       "\xEF\xBB\xBF#include <a.h>\n%:include <b.h>\n%\\\n:include <c.h>\n",
+       c,
+       {"1 <a.h>", "2 <b.h>", "3 <c.h>"}},
+      {"other directives and their lines hide nothing after them",
+       "#error don't /* x\n#include <a.h>\n#pragma \"x\n#include <b.h>\n# 12 \"f.c\"\n#\n",
+       c,
+       {"2 <a.h>", "4 <b.h>"}},
+      {"assembler with the preprocessor: both kinds of include",
+       "#include \"a.h\"\n .include \"b.inc\"\nx: .incbin \"c.bin\", 0, 4\n"
+       "1: y: .INCLUDE \"d.inc\"\n\tnop; .include \"e.inc\" ; .incbin \"f.bin\"\n"
+       "/* c */ .include \"g.inc\"\n#if __has_include(<h.h>)\n#endif\n",
+       asm_pp,
+       {"1 \"a.h\"", "2 \"b.inc\" assembler", "3 \"c.bin\" assembler", "4 \"d.inc\" assembler",
+        "5 \"e.inc\" assembler", "5 \"f.bin\" assembler", "6 \"g.inc\" assembler",
+        "7 <h.h> optional"}},
+      {"assembler: what gas does not take as an include",
+       ".include\"a\"\n.include a.inc\n.include <b.inc>\n.includex \"c\"\nx .include \"d\"\n"
+       "mov r0, .include \"e\"\n",
+       asm_pp,
+       {}},
+      {"assembler with the preprocessor: comments and literals",
+       "# a comment .include \"a\"\n/* .include \"b\" */\n// .include \"c\"\n"
+       "// x \\\n.include \"d\"\n.ascii \"; .include \\\"e\\\"\"\n/*\n#include \"f.h\"\n*/\n",
+       asm_pp,
+       {}},
+      {"assembler with the preprocessor: no digit separators, raw strings or digraphs",
+       "mov r0, 1'2 /* x\n#include \"a.h\"\ns: .ascii R\"x(\n#include \"b.h\"\n)x\"\n"
+       "%:include <c.h>\nmov r0, 'a /* x\n#include \"d.h\"\n",
+       asm_pp,
+       {"2 \"a.h\"", "4 \"b.h\"", "8 \"d.h\""}},
+      {"plain assembler: .include and .incbin only",
+       "#include \"a.h\"\n.include \"b.inc\"\n# .include \"c\"\n  .incbin \"d.bin\"\n",
+       asm_plain,
+       {"2 \"b.inc\" assembler", "4 \"d.bin\" assembler"}},
+      {"plain assembler: comments, strings, character constants, no splices",
+       "/* .include \"a\" */ .include \"b\"\n/*\n.include \"c\"\n*/\n.ascii \"/*\"\n"
+       ".include \"d\"\ncmp r0, #'\" ; .include \"e\"\n# x \\\n.include \"f\"\n"
+       "// y /*\n.include \"g\"\n",
+       asm_plain,
+       {"1 \"b\" assembler", "6 \"d\" assembler", "7 \"e\" assembler", "9 \"f\" assembler",
+        "11 \"g\" assembler"}},
+      {"C reads no assembler include", ".include \"a\"\n", c, {}},
+  };
+  for (const ScanCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(describe_all(scan_text(row.text, row.dialect).includes), row.includes);
+  }
+}
+
+struct DefineCase {
+  const char* label;
+  std::string text;
+  Dialect dialect;
+  std::vector<std::string> definitions;
+};
+
+TEST(ScanText, ReadsDefinitions) {
+  const std::vector<DefineCase> cases = {
+      {"object-like and function-like",
+       "#define A \"x.h\"\n#define B <x/y.h>\n#define C B\n#define F(x) #x\n#define E\n"
+       "#define H(a, b) a ## b\n",
+       c,
+       {"1 A \"x.h\"", "2 B <x/y.h>", "3 C B", "4 F() #x", "5 E ", "6 H() a ## b"}},
+      {"bodies: comments gone, blanks one space, literals as written",
+       "# define  G  a  /* c */  b // d\n#define S \"/* x */  y\" '\"'\n#define T a/**/b\n"
+       "#define M a \\\n   b\n#define R R\"(x  //)\"\n",
+       c,
+       {"1 G a b", "2 S \"/* x */  y\" '\"'", "3 T a b", "4 M a b", "6 R R\"(x  //)\""}},
+      {"function-like only with '(' right after the name",
+       "#define I (x)\n#define J\\\n(y) z\n#define K/**/(x)\n#define L( a, /* ) */ b ) a\n",
+       c,
+       {"1 I (x)", "2 J() z", "4 K (x)", "5 L() a"}},
+      {"#undef is not read; no name, no definition",
+       "#define A 1\n#undef A\n#define A 2\n#define 1A x\n#define\n#define \"x\"\n",
+       c,
+       {"1 A 1", "3 A 2"}},
+      {"assembler with the preprocessor has them, plain assembler none",
+       "#define CONF \"a.inc\"\n",
+       asm_pp,
+       {"1 CONF \"a.inc\""}},
+      {"plain assembler", "#define CONF \"a.inc\"\n", asm_plain, {}},
+  };
+  for (const DefineCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(describe_all(scan_text(row.text, row.dialect).definitions), row.definitions);
+  }
+}
+
+TEST(ParseCompileDefinition, ReadsWhatCMakeKeeps) {
+  struct Case {
+    const char* item;
+    const char* described;  // as describe(), "" for no definition
+  };
+  const std::vector<Case> cases = {
+      {"NAME", "0 NAME 1"},
+      {"NAME=value", "0 NAME value"},
+      {"NAME=", "0 NAME "},
+      {"NAME==", "0 NAME ="},
+      {"F(x)=x+1", "0 F() x+1"},
+      {"F(x)", "0 F() 1"},
+      {"LWIP_HOOK_FILENAME=\"hooks.h\"", "0 LWIP_HOOK_FILENAME \"hooks.h\""},
+      {"CONF=<a/b c.h>", "0 CONF <a/b c.h>"},
+      {"A=  b  /* c */ d  ", "0 A b d"},
+      {"A=x=y", "0 A x=y"},
+      {"", ""},
+      {"1A=2", ""},
+      {"-DX", ""},
+      {"=x", ""},
+      {" A", ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.item);
+    Definition definition = parse_compile_definition(row.item);
+    EXPECT_EQ(definition.name.empty() ? std::string() : describe(definition), row.described);
+  }
+}
+
+DefinitionTable table_of(const std::string& text, const std::vector<std::string>& compile = {}) {
+  DefinitionTable table;
+  for (Definition& definition : scan_text(text, Dialect::c_family).definitions) {
+    table[definition.name].push_back(std::move(definition));
+  }
+  for (const std::string& item : compile) {
+    Definition definition = parse_compile_definition(item);
+    table[definition.name].push_back(std::move(definition));
+  }
+  return table;
+}
+
+struct ExpandCase {
+  const char* label;
+  std::string definitions;
+  std::vector<std::string> compile;
+  const char* tokens;
+  std::vector<std::string> names;
+  bool defined_nowhere;
+  bool unfollowable;
+};
+
+TEST(ExpandInclude, FollowsObjectLikeMacros) {
+  const std::vector<ExpandCase> cases = {
+      {"a string", "#define CONF \"a.h\"\n", {}, "CONF", {"\"a.h\""}, false, false},
+      {"angles", "#define CONF <x/y.h>\n", {}, "CONF", {"<x/y.h>"}, false, false},
+      {"through macros",
+       "#define CONF CONF2\n#define CONF2 MID\n#define MID \"b.h\"\n",
+       {},
+       "CONF",
+       {"\"b.h\""},
+       false,
+       false},
+      {"from the compile line",
+       "",
+       {"LWIP_HOOK_FILENAME=\"hooks.h\""},
+       "LWIP_HOOK_FILENAME",
+       {"\"hooks.h\""},
+       false,
+       false},
+      {"every value in turn, each name once",
+       "#define CONF \"a.h\"\n#define CONF \"b.h\"\n#define CONF \"a.h\"\n",
+       {"CONF=\"c.h\""},
+       "CONF",
+       {"\"a.h\"", "\"b.h\"", "\"c.h\""},
+       false,
+       false},
+      {"values that give the same name",
+       "#define A \"x.h\"\n#define B \"x.h\"\n"
+       "#define CONF A\n#define CONF B\n",
+       {},
+       "CONF",
+       {"\"x.h\""},
+       false,
+       false},
+      {"macros inside angles, whole identifiers only",
+       "#define P stm32\n#define H <P/P_hal.h>\n",
+       {},
+       "H",
+       {"<stm32/P_hal.h>"},
+       false,
+       false},
+      {"a name keeps one value in a combination",
+       "#define P a\n#define P b\n#define H <P/P.h>\n",
+       {},
+       "H",
+       {"<a/a.h>", "<b/b.h>"},
+       false,
+       false},
+      {"a macro in its own expansion stays", "#define A <A.h>\n", {}, "A", {"<A.h>"}, false, false},
+      {"recursion through another", "#define A B\n#define B A\n", {}, "A", {}, false, true},
+      {"a macro that is itself", "#define A A\n", {}, "A", {}, false, true},
+      {"defined nowhere", "", {}, "NOPE", {}, true, false},
+      {"expands through a name defined nowhere",
+       "#define CONF OTHER\n",
+       {},
+       "CONF",
+       {},
+       true,
+       false},
+      {"some values defined nowhere",
+       "#define CONF \"a.h\"\n#define CONF MISSING\n",
+       {},
+       "CONF",
+       {"\"a.h\""},
+       true,
+       false},
+      {"a name defined nowhere inside angles stays",
+       "#define H <FOO/x.h>\n",
+       {},
+       "H",
+       {"<FOO/x.h>"},
+       false,
+       false},
+      {"function-like, invoked", "#define F(x) <x.h>\n#define H F(a)\n", {}, "H", {}, false, true},
+      {"function-like in the tokens", "#define F(x) <x.h>\n", {}, "F(a)", {}, false, true},
+      {"function-like, not invoked, stays",
+       "#define P(x) x\n#define H <P/x.h>\n",
+       {},
+       "H",
+       {"<P/x.h>"},
+       false,
+       false},
+      {"function-like alone is no header name",
+       "#define CONF(x) \"a.h\"\n",
+       {},
+       "CONF",
+       {},
+       false,
+       true},
+      {"one value function-like",
+       "#define CONF \"a.h\"\n#define CONF(x) \"b.h\"\n",
+       {},
+       "CONF",
+       {"\"a.h\""},
+       false,
+       true},
+      {"token pasting", "#define H <a ## b.h>\n", {}, "H", {}, false, true},
+      {"a number", "#define CONF 42\n", {}, "CONF", {}, false, true},
+      {"a string and more", "#define CONF \"a.h\" x\n", {}, "CONF", {}, false, true},
+      {"two strings", "#define CONF \"a\" \".h\"\n", {}, "CONF", {}, false, true},
+      {"a prefixed string", "#define CONF L\"a.h\"\n", {}, "CONF", {}, false, true},
+      {"no closing angle", "#define CONF <a.h\n", {}, "CONF", {}, false, true},
+      {"'>>' is no closing angle", "#define CONF <a.h>>\n", {}, "CONF", {}, false, true},
+      {"more after the angle", "#define CONF <a.h> x\n", {}, "CONF", {}, false, true},
+      {"nothing", "#define CONF\n", {}, "CONF", {}, false, true},
+      {"a number is no macro name",
+       "#define d x\n#define H <2d/d.h>\n",
+       {},
+       "H",
+       {"<2d/x.h>"},
+       false,
+       false},
+  };
+  for (const ExpandCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    Expansion expansion = expand_include(row.tokens, table_of(row.definitions, row.compile));
+    EXPECT_EQ(expansion.names, row.names);
+    EXPECT_EQ(expansion.defined_nowhere, row.defined_nowhere);
+    EXPECT_EQ(expansion.unfollowable, row.unfollowable);
+    EXPECT_EQ(expansion.reason.empty(), !row.unfollowable) << expansion.reason;
+  }
+}
+
+TEST(ExpandInclude, JoinsAngledTokensAsGccDoes) {
+  const DefinitionTable table = table_of(
+      "#define P stm32\n#define A < a.h >\n#define B < P/x.h>\n#define C <x P.h>\n"
+      "#define Q <\n#define D Q sys/x.h>\n#define E <a/**/b.h>\n");
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"A", "< a.h>"},     {"B", "<stm32/x.h>"}, {"C", "<xstm32.h>"},
+      {"D", "< sys/x.h>"}, {"E", "<a b.h>"},
+  };
+  for (const auto& [tokens, name] : cases) {
+    SCOPED_TRACE(tokens);
+    Expansion expansion = expand_include(tokens, table);
+    EXPECT_EQ(expansion.names, std::vector<std::string>{name});
+    EXPECT_FALSE(expansion.unfollowable) << expansion.reason;
+  }
+}
+
+// Two names of n values each inside one header name: n * n combinations.
+DefinitionTable square(int n) {
+  std::string text = "#define H <A/B.h>\n";
+  for (int i = 0; i < n; ++i) {
+    text += "#define A a" + std::to_string(i) + "\n#define B b" + std::to_string(i) + "\n";
+  }
+  return table_of(text);
+}
+
+TEST(ExpandInclude, CapsCombinations) {
+  Expansion at_cap = expand_include("H", square(8));
+  EXPECT_EQ(at_cap.names.size(), k_max_expansions);
+  EXPECT_EQ(at_cap.names.front(), "<a0/b0.h>");
+  EXPECT_EQ(at_cap.names.back(), "<a7/b7.h>");
+  EXPECT_FALSE(at_cap.unfollowable) << at_cap.reason;
+
+  Expansion over = expand_include("H", square(9));
+  EXPECT_TRUE(over.unfollowable);
+  EXPECT_NE(over.reason.find("combinations"), std::string::npos) << over.reason;
+  EXPECT_LE(over.names.size(), k_max_expansions);
+}
+
+TEST(ExpandInclude, StopsATokenExplosion) {
+  // Each level doubles the tokens: 2^20 if nothing stopped it.
+  std::string text = "#define L0 <x.h>\n";
+  for (int i = 1; i <= 20; ++i) {
+    text += "#define L" + std::to_string(i) + " L" + std::to_string(i - 1) + " L" +
+            std::to_string(i - 1) + "\n";
+  }
+  Expansion expansion = expand_include("L20", table_of(text));
+  EXPECT_TRUE(expansion.unfollowable);
+  EXPECT_TRUE(expansion.names.empty());
+}
+
+TEST(ScanAndExpand, AMacroIncludeFromTheFilesOwnDefinitions) {
+  const std::string text =
+      "#ifndef MBEDTLS_CONFIG_FILE\n"
+      "#define MBEDTLS_CONFIG_FILE \"mbedtls/mbedtls_config.h\"\n"
+      "#endif\n"
+      "#include MBEDTLS_CONFIG_FILE\n"
+      "#if defined(LWIP_HOOK_FILENAME)\n"
+      "#include LWIP_HOOK_FILENAME\n"
+      "#endif\n";
+  ScannedFile scanned = scan_text(text, Dialect::c_family);
+  ASSERT_EQ(
+      describe_all(scanned.includes),
+      (std::vector<std::string>{"4 macro MBEDTLS_CONFIG_FILE", "6 macro LWIP_HOOK_FILENAME"}));
+  DefinitionTable table;
+  for (Definition& definition : scanned.definitions) {
+    table[definition.name].push_back(std::move(definition));
+  }
+  EXPECT_EQ(expand_include(scanned.includes[0].name, table).names,
+            std::vector<std::string>{"\"mbedtls/mbedtls_config.h\""});
+  EXPECT_TRUE(expand_include(scanned.includes[1].name, table).defined_nowhere);
+  Definition hook = parse_compile_definition("LWIP_HOOK_FILENAME=\"hooks.h\"");
+  table[hook.name].push_back(hook);
+  EXPECT_EQ(expand_include(scanned.includes[1].name, table).names,
+            std::vector<std::string>{"\"hooks.h\""});
+}
+
+}  // namespace
+}  // namespace fernwright::scan
