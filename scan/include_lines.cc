@@ -456,6 +456,7 @@ class Scanner {
           if (at(close, '"')) {
             add(IncludeLine::Form::quoted, std::string(name + 1, close), line_of(q), false, false,
                 true);
+            out_.includes.back().binary = equals_ignoring_case(word, ".incbin");
             r = close + 1;
           }
         }

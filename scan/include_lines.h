@@ -45,6 +45,7 @@ struct IncludeLine {
   bool next = false;       // #include_next, __has_include_next
   bool optional = false;   // __has_include: a missing file is no error
   bool assembler = false;  // .include or .incbin of the assembler
+  bool binary = false;     // .incbin: data, not text to read
 };
 
 // One #define (or a -D of the compile line): `body` is the replacement list
