@@ -687,7 +687,7 @@ void report_hidden_toolchain_headers(const WalkState& state,
   for (std::size_t i = 0; i < state.found_names.size() && i < state.found_files.size(); ++i) {
     std::string key = folded_name(state.found_names[i]);
     if (toolchain.count(key) != 0 && allowed.count(key) == 0) {
-      found[key] = {0, state.found_files[i] + " (" + state.top + "/" + state.found_at[i] + ")"};
+      found[key] = {0, state.found_files[i] + "\t" + state.top + "/" + state.found_at[i]};
     }
   }
   for (const std::string& file : state.files) {
@@ -718,8 +718,15 @@ void report_hidden_toolchain_headers(const WalkState& state,
                      "' hide the toolchain's of the same name from every #include of the name "
                      "(ALLOW_SHADOWING <name> says that is meant, and silences this):";
   for (const auto& [key, where] : found) {
-    const std::string& file = where.second;
-    text += "\n  " + state.top + "/" + file + " hides " + toolchain.at(key);
+    // "<file>" or, followed, "<file>\t<the #include's place>".
+    std::string file = where.second;
+    std::string place;
+    std::size_t tab = file.find('\t');
+    if (tab != std::string::npos) {
+      place = " (the #include at " + file.substr(tab + 1) + ")";
+      file.resize(tab);
+    }
+    text += "\n  " + state.top + "/" + file + " hides " + toolchain.at(key) + place;
   }
   warnings.push_back(text);
 }
