@@ -97,6 +97,20 @@ void append_list(std::string& out, std::string_view variable,
   out += ")\n";
 }
 
+void append_texts(std::string& out, std::string_view prefix,
+                  const std::vector<std::string>& texts) {
+  out += "set(";
+  out.append(prefix);
+  out += "_count " + std::to_string(texts.size()) + ")\n";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    out += "string(CONCAT ";
+    out.append(prefix);
+    out += "_" + std::to_string(i + 1) + " ";
+    append_bracket(out, texts[i]);
+    out += ")\n";
+  }
+}
+
 bool fits_in_list(std::string_view item) {
   // CMake counts every '[' up and every ']' down, below zero too, and splits
   // at a ';' only where the count is zero.

@@ -61,6 +61,15 @@ TEST(Answer, BracketArgumentsHoldAnyText) {
   EXPECT_EQ(out, "list(APPEND v\n  [[\nPARENT_SCOPE]]\n  [[\nb]])\n");
 }
 
+TEST(Answer, TextsThatMayHoldASemicolonGetAVariableEach) {
+  std::string out;
+  append_texts(out, "w", {"a;b", "c"});
+  EXPECT_EQ(out, "set(w_count 2)\nstring(CONCAT w_1 [[\na;b]])\nstring(CONCAT w_2 [[\nc]])\n");
+  out.clear();
+  append_texts(out, "w", {});
+  EXPECT_EQ(out, "set(w_count 0)\n");
+}
+
 TEST(Answer, ListItemsAreWhatCMakeKeepsWhole) {
   const std::pair<const char*, bool> rows[] = {
       {"a/b", true},  {"a[b]", true}, {"]a[", true}, {"a[b", false},

@@ -187,13 +187,13 @@ std::string answer_text(const std::string& top, const Selection& selection,
   static constexpr const char* k_variables[] = {
       "_fernwright_top",     "_fernwright_directories", "_fernwright_sources",
       "_fernwright_headers", "_fernwright_include_directories", "_fernwright_languages",
-      "_fernwright_warnings", "_fernwright_errors"};
+      };
   for (const char* variable : k_variables) {
     out += "set(" + std::string(variable) + " \"\")\n";
   }
   append_list(out, "_fernwright_top", {top});
-  append_list(out, "_fernwright_errors", selection.errors);
-  append_list(out, "_fernwright_warnings", selection.warnings);
+  append_texts(out, "_fernwright_error", selection.errors);
+  append_texts(out, "_fernwright_warning", selection.warnings);
   if (!selection.errors.empty()) {
     return out;
   }
@@ -865,11 +865,11 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       }
     }
   }
-  std::string out = "set(_fernwright_warnings \"\")\nset(_fernwright_errors \"\")\n";
+  std::string out;
   out += "set(_fernwright_depends \"\")\n";
   append_list(out, "_fernwright_depends", depends);
-  append_list(out, "_fernwright_warnings", warnings);
-  append_list(out, "_fernwright_errors", errors);
+  append_texts(out, "_fernwright_warning", warnings);
+  append_texts(out, "_fernwright_error", errors);
   if (!write_whole_file(answer_path, out, reason)) {
     error = Error{reason};
     return false;

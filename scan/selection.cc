@@ -507,7 +507,8 @@ Selection Selector::finish() {
   }
   if (!unmatched_first.empty()) {
     selection.warnings.push_back("these FIRST patterns match no include directory in '" +
-                                 options_.top + "':" + lines_of(unmatched_first));
+                                 options_.top + "' (mend or drop them):" +
+                                 lines_of(unmatched_first));
   }
 
   // EXCLUDE patterns that matched nothing looked at: a typo, or one meant
@@ -534,7 +535,8 @@ Selection Selector::finish() {
   }
   if (!unmatched.empty()) {
     selection.warnings.push_back("these EXCLUDE patterns match nothing in '" + options_.top +
-                                 "' (nothing beneath a directory left out is looked at):" +
+                                 "' (nothing beneath a directory left out is looked at; mend or "
+                                 "drop them):" +
                                  lines_of(unmatched));
   }
   if (!untaken.empty()) {

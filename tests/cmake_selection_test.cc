@@ -191,7 +191,8 @@ TEST(CMakeSelection, PatternsPickAVendorTreeDownToFiles) {
   std::string err = flat(configured.err);
   // The mistyped pattern, and no other.
   EXPECT_NE(err.find("match nothing in '" + top +
-                     "' (nothing beneath a directory left out is looked at): template/ Call Stack"),
+                     "' (nothing beneath a directory left out is looked at; mend or drop them): "
+                     "template/ Call Stack"),
             std::string::npos)
       << configured.err;
   // The headers that hide others: errno.h before the toolchain's, and
@@ -218,6 +219,35 @@ TEST(CMakeSelection, PatternsPickAVendorTreeDownToFiles) {
     EXPECT_EQ(directory.find("Projects"), std::string::npos) << directory;
     EXPECT_EQ(directory.find("portable/IAR"), std::string::npos) << directory;
   }
+}
+
+// Each EXCLUDE argument is one pattern, whatever its brackets: "[]]x.c"
+// leaves out "]x.c" and the next argument is a pattern of its own; one that
+// holds a ';' (a list quoted into one argument) fails the configure.
+TEST(CMakeSelection, EachPatternIsOneArgumentWhateverItsBrackets) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/fw";
+  write_file((make_directories(top), top + "/main.c"), "int main(void) { return 0; }\n");
+  for (const char* name : {"]x.c", "b.c", "[.c", "keep.c"}) {
+    write_file(top + "/" + name, "int " + std::string(name[0] == 'k' ? "keep" : "x") +
+                                     std::to_string(name[0]) + ";\n");
+  }
+  write_project(project, "fw", "EXCLUDE \"[]]x.c\" \"b.c\" \"\\\\[*\"");
+  write_file(project + "/CMakeLists.txt",
+             read_file(project + "/CMakeLists.txt").value_or("") +
+                 "get_target_property(sources app SOURCES)\n"
+                 "file(WRITE \"${CMAKE_BINARY_DIR}/app.src\" \"${sources}\")\n");
+  RunResult configured = configure(project, project + "/build");
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  EXPECT_EQ(configured.err.find("match nothing"), std::string::npos) << configured.err;
+  EXPECT_EQ(read_file(project + "/build/app.src"), top + "/keep.c;" + top + "/main.c");
+
+  write_project(project, "fw", "EXCLUDE \"b.c;keep.c\"");
+  RunResult refused = configure(project, project + "/build-list");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(flat(refused.err).find("EXCLUDE pattern 'b.c;keep.c' holds a ';'"), std::string::npos)
+      << refused.err;
 }
 
 // The limit of the command line, over the whole compile line at the end of
