@@ -103,9 +103,9 @@ std::string all_warnings(const Selection& selection) {
 
 TEST(PathOrder, EachDirectoryComesRightBeforeThoseBeneathIt) {
   std::vector<std::string> paths = {"b", "", "a b", "a/z", "a", "a-b", "a/c d", "A",
-                                    "a\x01" "b", "a/b", "a\x02/c", "a\x03", "a\n", "a\n/x"};
+                                    "a\001b", "a/b", "a\x02/c", "a\x03", "a\n", "a\n/x"};
   std::sort(paths.begin(), paths.end(), path_less);
-  EXPECT_EQ(paths, (std::vector<std::string>{"", "A", "a", "a/b", "a/c d", "a/z", "a\x01" "b",
+  EXPECT_EQ(paths, (std::vector<std::string>{"", "A", "a", "a/b", "a/c d", "a/z", "a\001b",
                                              "a\x02/c", "a\x03", "a\n", "a\n/x", "a b", "a-b",
                                              "b"}));
 }
@@ -398,19 +398,20 @@ TEST(Selector, PathsCMakeCannotBeToldFailWhereTheyAreTaken) {
   struct Case {
     const char* name;
     std::vector<std::string> tree;
-    bool windows;
     std::vector<std::string> exclude;
+    bool windows;
     bool fails;
   };
   const Case cases[] = {
-      {"a ';' in a source", {"x;y.c"}, false, {}, true},
-      {"a '[' left open in a directory", {"a[b/c.c"}, false, {}, true},
-      {"'$<' in a source", {"$<1:x>.c"}, false, {}, true},
-      {"a '\\' on POSIX", {"a\\b/c.c"}, false, {}, true},
-      {"a header that no list holds", {"x;y.h"}, false, {}, false},
-      {"inside an excluded directory", {"vendor/x;y.c", "vendor/trail./a.c"}, true, {"vendor/"}, false},
-      {"a name ending in '.' on Windows", {"trail./a.c"}, true, {}, true},
-      {"the same on POSIX", {"trail./a.c"}, false, {}, false},
+      {"a ';' in a source", {"x;y.c"}, {}, false, true},
+      {"a '[' left open in a directory", {"a[b/c.c"}, {}, false, true},
+      {"'$<' in a source", {"$<1:x>.c"}, {}, false, true},
+      {"a '\\' on POSIX", {"a\\b/c.c"}, {}, false, true},
+      {"a header that no list holds", {"x;y.h"}, {}, false, false},
+      {"inside an excluded directory", {"vendor/x;y.c", "vendor/trail./a.c"}, {"vendor/"}, true,
+       false},
+      {"a name ending in '.' on Windows", {"trail./a.c"}, {}, true, true},
+      {"the same on POSIX", {"trail./a.c"}, {}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
