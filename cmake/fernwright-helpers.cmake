@@ -48,7 +48,8 @@ holds it in bracket arguments).
   Each directory kept is a configure dependency, so a build configures
   again when one gains, loses or renames an entry. Warnings come once for
   the walk. ``<build directory>/fernwright/<prefix>.txt`` records what was
-  taken and what was left out, and by which pattern.
+  taken and what was left out, and by which pattern (``<prefix>-2.txt``
+  for a second walk of the same name in one directory).
 
   ``KEEP_HIDDEN``
     Walks hidden directories (a name that begins with ``.``) too; without
@@ -217,6 +218,17 @@ function(_fernwright_walk command name top request)
   endif()
   set(directory "${CMAKE_CURRENT_BINARY_DIR}/fernwright")
   file(MAKE_DIRECTORY "${directory}")
+  # A second walk of the same name here (two trees for one target) keeps
+  # its own record and state: <name>-2.
+  get_property(used GLOBAL PROPERTY _fernwright_walk_names)
+  set(unique "${name}")
+  set(count 1)
+  while("${directory}/${unique}" IN_LIST used)
+    math(EXPR count "${count} + 1")
+    set(unique "${name}-${count}")
+  endwhile()
+  set(name "${unique}")
+  set_property(GLOBAL APPEND PROPERTY _fernwright_walk_names "${directory}/${name}")
   foreach(value IN ITEMS top:path build:CMAKE_BINARY_DIR record:record state:state)
     string(REPLACE ":" ";" value "${value}")
     list(GET value 0 key)
