@@ -149,6 +149,24 @@ std::vector<std::string> absolute_all(const std::string& top,
   return out;
 }
 
+// Messages as items of a CMake list: a ';' in one, which would cut it in
+// two there, escaped as "\;", which foreach(IN LISTS) gives back as ';'.
+std::vector<std::string> message_items(const std::vector<std::string>& messages) {
+  std::vector<std::string> items;
+  items.reserve(messages.size());
+  for (const std::string& message : messages) {
+    std::string item;
+    for (char c : message) {
+      if (c == ';') {
+        item += '\\';
+      }
+      item += c;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 std::string answer_text(const std::string& top, const Selection& selection) {
   std::string out = "# Written by fernwright-scan; every text from the tree in brackets.\n";
   static constexpr const char* k_variables[] = {
@@ -159,8 +177,8 @@ std::string answer_text(const std::string& top, const Selection& selection) {
     out += "set(" + std::string(variable) + " \"\")\n";
   }
   append_list(out, "_fernwright_top", {top});
-  append_list(out, "_fernwright_errors", selection.errors);
-  append_list(out, "_fernwright_warnings", selection.warnings);
+  append_list(out, "_fernwright_errors", message_items(selection.errors));
+  append_list(out, "_fernwright_warnings", message_items(selection.warnings));
   if (!selection.errors.empty()) {
     return out;
   }
@@ -561,8 +579,8 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
   }
 
   std::string out = "set(_fernwright_warnings \"\")\nset(_fernwright_errors \"\")\n";
-  append_list(out, "_fernwright_warnings", warnings);
-  append_list(out, "_fernwright_errors", errors);
+  append_list(out, "_fernwright_warnings", message_items(warnings));
+  append_list(out, "_fernwright_errors", message_items(errors));
   if (!write_whole_file(answer_path, out, reason)) {
     error = Error{reason};
     return false;
