@@ -501,7 +501,9 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
         continue;
       }
       for (const std::string& file : files) {
-        toolchain.emplace(folded_name(file), directory + "/" + file);
+        if (is_toolchain_header(file)) {
+          toolchain.emplace(folded_name(file), directory + "/" + file);
+        }
       }
     }
   }
