@@ -536,5 +536,23 @@ TEST(CMakeProjects, SourceGroupsAreTheTreesDirectoriesForIdes) {
   }
 }
 
+// examples/modules, as its comment says to build it: one walk for the
+// program and two libraries, the sensor's settings on its sources alone
+// (the program's source fails on seeing them), nothing to warn of.
+TEST(CMakeProjects, TheModulesExampleBuildsAndRuns) {
+  TempDir temp;
+  std::string build_directory = temp / "build";
+  RunResult configured = configure(FERNWRIGHT_SOURCE_DIR "/examples/modules", build_directory);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(configured.err, "");
+  RunResult built = build(build_directory);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  RunResult ran = run_program({build_directory + "/station"}, build_directory);
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out, "station up\nsensor read\nthermistor: 41\nsamples: 8\n");
+  EXPECT_EQ(run_program({"ar", "t", build_directory + "/libsensor.a"}, "/").out,
+            "average.c.o\nsensor.c.o\n");
+}
+
 }  // namespace
 }  // namespace fernwright::testing
