@@ -48,7 +48,8 @@ holds it in bracket arguments).
   Each directory kept is a configure dependency, so a build configures
   again when one gains, loses or renames an entry. Warnings come once for
   the walk. ``<build directory>/fernwright/<prefix>.txt`` records what was
-  taken and what was left out, and by which pattern.
+  taken and what was left out, and by which pattern (``<prefix>-2.txt``
+  for a second walk of the same name in one directory).
 
   ``KEEP_HIDDEN``
     Walks hidden directories (a name that begins with ``.``) too; without
@@ -74,9 +75,9 @@ holds it in bracket arguments).
     More suffixes of sources, such as ``.s`` for a vendor's startup file,
     each with the language CMake is to compile it as where CMake does not
     know the suffix (``.s.gcc=ASM``): that source's ``LANGUAGE`` property
-    is set in the calling directory. A target made in another directory
-    gets it with ``set_source_files_properties(${<prefix>_ASM_SOURCES}
-    TARGET_DIRECTORY <target> PROPERTIES LANGUAGE ASM)``.
+    is set in the calling directory, and at the end of the configure in
+    every directory that made a target, where it is not set already, so
+    that a target made anywhere compiles it.
   ``ALLOW_SHADOWING <header>...``
     Headers whose shadowing is meant: a name held by several include
     directories, or one that hides the toolchain's, is not reported.
@@ -90,7 +91,8 @@ holds it in bracket arguments).
 
   ``fernwright_scan()`` of the tree, then the target calls: the sources
   (private) and headers to ``<target>``, grouped by their directories for
-  IDEs (``source_group(TREE)``), and the include directories in the scope
+  IDEs (``source_group(TREE)`` in the directory that made the target,
+  unless CMake has finished it), and the include directories in the scope
   given, ``PRIVATE`` by default; ``PUBLIC`` and ``INTERFACE`` ones inside
   ``$<BUILD_INTERFACE:...>``, so that ``install(EXPORT)`` of the target
   still works.
@@ -198,21 +200,29 @@ function(_fernwright_messages command)
   endforeach()
 endfunction()
 
+set(_fernwright_assembler_option
+    "$<$<COMPILE_LANG_AND_ID:ASM,GNU,Clang,AppleClang>:-xassembler-with-cpp>")
+
 # Sets the language of the walk's sources where CMake's suffixes would not
 # (.s, .sx, and suffixes given with one), as source properties of the
-# calling directory, or with <keyword> TARGET_DIRECTORY and <target> those
-# of the directory that made the target. An assembler source whose suffix a
-# GNU driver does not know is also told to it as assembler.
-function(_fernwright_source_properties keyword target)
+# calling directory, and keeps them for _fernwright_languages_everywhere.
+# An assembler source whose suffix a GNU driver does not know is also told
+# to it as assembler.
+function(_fernwright_source_properties)
   foreach(language IN LISTS _fernwright_languages)
     if(_fernwright_set_language_${language})
-      set_source_files_properties(${_fernwright_set_language_${language}} ${keyword} ${target}
+      set_source_files_properties(${_fernwright_set_language_${language}}
                                   PROPERTIES LANGUAGE ${language})
+      set_property(GLOBAL APPEND PROPERTY _fernwright_set_languages ${language})
+      set_property(GLOBAL APPEND PROPERTY _fernwright_set_language_${language}
+                   ${_fernwright_set_language_${language}})
     endif()
   endforeach()
   if(_fernwright_assembler_with_cpp)
-    set_property(SOURCE ${_fernwright_assembler_with_cpp} ${keyword} ${target} APPEND PROPERTY
-                 COMPILE_OPTIONS "$<$<COMPILE_LANG_AND_ID:ASM,GNU,Clang,AppleClang>:-xassembler-with-cpp>")
+    set_property(SOURCE ${_fernwright_assembler_with_cpp} APPEND PROPERTY
+                 COMPILE_OPTIONS "${_fernwright_assembler_option}")
+    set_property(GLOBAL APPEND PROPERTY _fernwright_assembler_with_cpp
+                 ${_fernwright_assembler_with_cpp})
   endif()
 endfunction()
 
@@ -242,6 +252,72 @@ function(_fernwright_include_check name directory program out)
   set(${out} "${target}" PARENT_SCOPE)
 endfunction()
 
+# At the end of the configure: what _fernwright_source_properties set in
+# the walks' directories, set in each of <directories> too where it is not
+# set yet. CMake reads a source's properties in the directory that made the
+# target, and a target made elsewhere (the lists of fernwright_scan() handed
+# to it, fernwright_add_directories() from a subdirectory) would otherwise
+# compile a .s.gcc file as nothing at all.
+function(_fernwright_languages_everywhere directories)
+  get_property(languages GLOBAL PROPERTY _fernwright_set_languages)
+  get_property(with_cpp GLOBAL PROPERTY _fernwright_assembler_with_cpp)
+  list(REMOVE_DUPLICATES languages)
+  list(REMOVE_DUPLICATES with_cpp)
+  foreach(directory IN LISTS directories)
+    foreach(language IN LISTS languages)
+      get_property(files GLOBAL PROPERTY _fernwright_set_language_${language})
+      list(REMOVE_DUPLICATES files)
+      foreach(file IN LISTS files)
+        get_source_file_property(set "${file}" DIRECTORY "${directory}" LANGUAGE)
+        if(set STREQUAL "NOTFOUND")
+          set_source_files_properties("${file}" DIRECTORY "${directory}"
+                                      PROPERTIES LANGUAGE ${language})
+        endif()
+      endforeach()
+    endforeach()
+    foreach(file IN LISTS with_cpp)
+      get_source_file_property(options "${file}" DIRECTORY "${directory}" COMPILE_OPTIONS)
+      if(NOT _fernwright_assembler_option IN_LIST options)
+        set_property(SOURCE "${file}" DIRECTORY "${directory}" APPEND PROPERTY
+                     COMPILE_OPTIONS "${_fernwright_assembler_option}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Source groups are read from the directory that made the target. One that
+# CMake is still processing (this one's parent, or above it) gets them when
+# it ends, from a property: a deferred call would evaluate the variable
+# references of its arguments only when it runs, in that directory. One that
+# CMake has finished takes none, and keeps CMake's own groups.
+function(_fernwright_defer_source_group directory top files)
+  set(parent "${CMAKE_CURRENT_SOURCE_DIR}")
+  while(NOT parent STREQUAL directory)
+    get_property(parent DIRECTORY "${parent}" PROPERTY PARENT_DIRECTORY)
+    if(parent STREQUAL "")
+      return()
+    endif()
+  endwhile()
+  set_property(GLOBAL APPEND PROPERTY _fernwright_source_groups x)
+  get_property(groups GLOBAL PROPERTY _fernwright_source_groups)
+  list(LENGTH groups group)
+  set_property(GLOBAL PROPERTY _fernwright_source_group_${group} "${top}" ${files})
+  get_property(pending DIRECTORY "${directory}" PROPERTY _fernwright_source_groups)
+  if(NOT pending)
+    cmake_language(DEFER DIRECTORY "${directory}" CALL _fernwright_deferred_source_groups)
+  endif()
+  set_property(DIRECTORY "${directory}" APPEND PROPERTY _fernwright_source_groups ${group})
+endfunction()
+
+function(_fernwright_deferred_source_groups)
+  get_property(pending DIRECTORY PROPERTY _fernwright_source_groups)
+  foreach(group IN LISTS pending)
+    get_property(files GLOBAL PROPERTY _fernwright_source_group_${group})
+    list(POP_FRONT files top)
+    source_group(TREE "${top}" FILES ${files})
+  endforeach()
+endfunction()
+
 # Walks <top> for <command> and sets, in the caller's scope, the answer's
 # variables (_fernwright_sources, ...). <name> names the request, the answer
 # and the record in <build directory>/fernwright/.
@@ -262,6 +338,17 @@ function(_fernwright_walk command name top request)
   endif()
   set(directory "${CMAKE_CURRENT_BINARY_DIR}/fernwright")
   file(MAKE_DIRECTORY "${directory}")
+  # A second walk of the same name here (two trees for one target) keeps
+  # its own record and state: <name>-2.
+  get_property(used GLOBAL PROPERTY _fernwright_walk_names)
+  set(unique "${name}")
+  set(count 1)
+  while("${directory}/${unique}" IN_LIST used)
+    math(EXPR count "${count} + 1")
+    set(unique "${name}-${count}")
+  endwhile()
+  set(name "${unique}")
+  set_property(GLOBAL APPEND PROPERTY _fernwright_walk_names "${directory}/${name}")
   set(state "${directory}/${name}.state")
   foreach(line IN ITEMS "top|${path}" "build|${CMAKE_BINARY_DIR}"
                         "record|${directory}/${name}.txt" "state|${state}")
@@ -318,7 +405,7 @@ function(_fernwright_walk command name top request)
   if(follow)
     _fernwright_include_check("${name}" "${directory}" "${program}" check_target)
   endif()
-  _fernwright_source_properties("" "")
+  _fernwright_source_properties()
   set_property(GLOBAL APPEND PROPERTY _fernwright_states "${state}|${check_target}")
   get_property(deferred GLOBAL PROPERTY _fernwright_finish_deferred SET)
   if(NOT deferred)
@@ -397,24 +484,11 @@ function(fernwright_add_directories target top)
   set(files ${_fernwright_sources} ${_fernwright_headers})
   if(files)
     target_sources("${target}" PRIVATE ${files})
-    # Source groups and properties belong to the directory that made the
-    # target.
     get_target_property(target_directory "${target}" SOURCE_DIR)
     if(target_directory STREQUAL CMAKE_CURRENT_SOURCE_DIR)
       source_group(TREE "${_fernwright_top}" FILES ${files})
     else()
-      _fernwright_source_properties(TARGET_DIRECTORY "${target}")
-      # A directory above this one is still being read: the groups are made
-      # there at its end. One that is done takes no more.
-      string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${target_directory}/" above)
-      if(above EQUAL 0)
-        cmake_language(DEFER DIRECTORY "${target_directory}" CALL
-                       source_group TREE "${_fernwright_top}" FILES ${files})
-      else()
-        message(WARNING "fernwright_add_directories(${target}): the target was made in "
-                        "'${target_directory}', which CMake has read to its end, so the IDE "
-                        "groups of its sources cannot be made; call the helper there")
-      endif()
+      _fernwright_defer_source_group("${target_directory}" "${_fernwright_top}" "${files}")
     endif()
   endif()
 endfunction()
@@ -542,13 +616,18 @@ function(_fernwright_finish)
     endforeach()
   endforeach()
   _fernwright_all_targets("${CMAKE_SOURCE_DIR}" targets)
+  set(target_directories "")
   foreach(target IN LISTS targets)
     get_target_property(type "${target}" TYPE)
     if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
       _fernwright_compile_line("${target}" lines)
       string(APPEND request "${lines}")
+      get_target_property(target_directory "${target}" SOURCE_DIR)
+      list(APPEND target_directories "${target_directory}")
     endif()
   endforeach()
+  list(REMOVE_DUPLICATES target_directories)
+  _fernwright_languages_everywhere("${target_directories}")
   set(directory "${CMAKE_BINARY_DIR}/fernwright")
   file(MAKE_DIRECTORY "${directory}")
   file(WRITE "${directory}/check.request" "${request}")

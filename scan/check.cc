@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include "selection.h"
+
 namespace fernwright::scan {
 
 namespace {
@@ -84,6 +86,22 @@ std::size_t command_line_limit(const Compiler& compiler, bool windows) {
     return 0;
   }
   return windows ? 32767 : 131072;
+}
+
+bool is_toolchain_header(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (has_header_suffix(name)) {
+    return true;
+  }
+  bool lower = false;
+  for (char c : name) {
+    if (c == '.') {
+      return false;
+    }
+    lower = lower || (c >= 'a' && c <= 'z');
+  }
+  return lower;
 }
 
 std::string plain_include_directory(std::string_view item) {

@@ -61,5 +61,24 @@ TEST(CommandLine, IncludeDirectoriesInsideBuildInterfaceCount) {
   EXPECT_EQ(plain_include_directory("$<INSTALL_INTERFACE:include>"), "");
 }
 
+// The toolchain's files a tree's namesake can hide: C and C++ headers,
+// never its documentation or the other files that lie beside them.
+TEST(ToolchainHeaders, OnlyNamesAnIncludeGives) {
+  struct Row {
+    const char* path;
+    bool header;
+  };
+  const Row rows[] = {
+      {"errno.h", true},         {"sys/socket.h", true},
+      {"new", true},             {"bits/stl_algo.h", true},
+      {"README", false},         {"gtest/internal/custom/README.md", false},
+      {"rpcsvc/rusers.x", false}, {"Makefile.inc", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(is_toolchain_header(row.path), row.header);
+  }
+}
+
 }  // namespace
 }  // namespace fernwright::scan

@@ -658,30 +658,6 @@ bool read_state(const std::string& path, WalkState& state, std::string& error) {
   return true;
 }
 
-// The C++ library's headers have no suffix; every other name a header can
-// have does. A README or a Makefile in a toolchain's directories is no
-// header, whatever hides it.
-bool is_header_name(const std::string& name) {
-  static const std::unordered_set<std::string> k_cxx_headers = {
-      "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "cassert", "ccomplex",
-      "cctype", "cerrno", "cfenv", "cfloat", "charconv", "chrono", "cinttypes", "ciso646",
-      "climits", "clocale", "cmath", "codecvt", "compare", "complex", "concepts",
-      "condition_variable", "coroutine", "csetjmp", "csignal", "cstdalign", "cstdarg",
-      "cstdbool", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "ctgmath", "ctime",
-      "cuchar", "cwchar", "cwctype", "deque", "exception", "execution", "expected", "filesystem",
-      "format", "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip",
-      "ios", "iosfwd", "iostream", "istream", "iterator", "latch", "limits", "list", "locale",
-      "map", "memory", "memory_resource", "mutex", "new", "numbers", "numeric", "optional",
-      "ostream", "print", "queue", "random", "ranges", "ratio", "regex", "scoped_allocator",
-      "semaphore", "set", "shared_mutex", "source_location", "span", "sstream", "stack",
-      "stacktrace", "stdexcept", "stop_token", "streambuf", "string", "string_view", "strstream",
-      "syncstream", "system_error", "thread", "tuple", "type_traits", "typeindex", "typeinfo",
-      "unordered_map", "unordered_set", "utility", "valarray", "variant", "vector", "version"};
-  std::size_t slash = name.rfind('/');
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  return has_header_suffix(base) || k_cxx_headers.count(name) != 0;
-}
-
 std::string folded_name(std::string text) {
   if (k_fold_case) {
     for (char& c : text) {
@@ -723,7 +699,7 @@ void report_hidden_toolchain_headers(const WalkState& state,
       if (at != position.end()) {
         std::string name = directory.empty() ? file : file.substr(directory.size() + 1);
         std::string key = folded_name(name);
-        if (toolchain.count(key) != 0 && allowed.count(key) == 0 && is_header_name(name)) {
+        if (toolchain.count(key) != 0 && allowed.count(key) == 0) {
           auto known = found.find(key);
           if (known == found.end() || at->second < known->second.first) {
             found[key] = {at->second, file};
@@ -790,7 +766,9 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
         continue;
       }
       for (const std::string& file : files) {
-        toolchain.emplace(folded_name(file), directory + "/" + file);
+        if (is_toolchain_header(file)) {
+          toolchain.emplace(folded_name(file), directory + "/" + file);
+        }
       }
     }
   }
