@@ -84,7 +84,7 @@ class Scanner {
         literal_end_(begin_),
         preprocessed_(dialect != Dialect::plain_assembler),
         assembler_(dialect != Dialect::c_family),
-        cxx_(dialect == Dialect::c_family) {}
+        c_family_(dialect == Dialect::c_family) {}
 
   ScannedFile run() {
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
@@ -289,7 +289,7 @@ class Scanner {
   }
 
   bool has_raw_prefix(const char* quote) const {
-    return cxx_ && before(quote) == Before::raw_prefix;
+    return c_family_ && before(quote) == Before::raw_prefix;
   }
 
   // The raw string whose '"' is at `quote`: just after its closing
@@ -329,7 +329,7 @@ class Scanner {
   // Whether the '\'' at `quote` separates digits (1'000), as C++14 and C23
   // allow: it stands inside a number and a digit or letter follows.
   bool is_digit_separator(const char* quote) const {
-    if (!cxx_) {
+    if (!c_family_) {
       return false;
     }
     const char* next = skip_splices(quote + 1);
@@ -462,7 +462,7 @@ class Scanner {
     const char* next = nullptr;
     if (*q == '#') {
       next = skip_splices(q + 1);
-    } else if (cxx_ && *q == '%' && at(skip_splices(q + 1), ':')) {
+    } else if (c_family_ && *q == '%' && at(skip_splices(q + 1), ':')) {
       next = skip_splices(skip_splices(q + 1) + 1);
     } else {
       return false;
@@ -781,7 +781,7 @@ class Scanner {
   std::size_t line_ = 1;
   bool preprocessed_;  // the preprocessor reads it: directives, splices
   bool assembler_;     // the assembler reads it: .include and .incbin
-  bool cxx_;           // C and C++: raw strings, digit separators, "%:"
+  bool c_family_;      // C and C++: raw strings, digit separators, "%:"
   std::string word_;
   ScannedFile out_;
 };
