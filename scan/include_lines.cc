@@ -81,9 +81,10 @@ class Scanner {
         end_(text.data() + text.size()),
         p_(begin_),
         counted_(begin_),
+        literal_end_(begin_),
         preprocessed_(dialect != Dialect::plain_assembler),
         assembler_(dialect != Dialect::c_family),
-        cxx_(dialect == Dialect::c_family) {}
+        c_family_(dialect == Dialect::c_family) {}
 
   ScannedFile run() {
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
@@ -222,31 +223,73 @@ class Scanner {
     return s;
   }
 
-  // Whether the '"' at `quote` opens a C++ raw string: an R prefix right
-  // before it that is a token of its own, neither the tail of a longer
-  // identifier nor the suffix of a literal ("s"R"(" is "s"R, then "(").
-  bool has_raw_prefix(const char* quote) const {
-    if (!cxx_) {
-      return false;
-    }
-    std::array<char, 3> reversed{};
-    std::size_t length = 0;
+  // What the tokens right before a quote make of it. Only C and C++ ask:
+  // whether the quote continues a number (1'000, 0x1'F, 1e+'x) and
+  // whether an R prefix makes a '"' open a raw string.
+  enum class Before { number, raw_prefix, other };
+
+  // The run of letters, digits, '.', '+', '-' and digit separators before
+  // `quote`, lexed again from its start: no literal stands inside it, as
+  // the last one ended at `literal_end_` at the latest, so every quote in
+  // it separates digits. An identifier right after a literal is its suffix
+  // ("s"R or 'a'R), no prefix.
+  Before before(const char* quote) const {
     const char* s = quote;
     for (;;) {
       s = back_over_splices(s);
-      if (s == begin_ || !in(k_identifier, s[-1])) {
+      if (s <= literal_end_ || s == begin_) {
+        s = std::max(s, literal_end_);
         break;
       }
-      if (length == reversed.size()) {
-        return false;
+      char c = s[-1];
+      if (!in(k_identifier, c) && c != '.' && c != '\'' && c != '+' && c != '-') {
+        break;
       }
-      reversed[length++] = *--s;
+      --s;
     }
-    if (s > begin_ && (s[-1] == '"' || s[-1] == '\'')) {
-      return false;
+    bool suffix = s == literal_end_ && s != begin_;  // begin_: no literal yet
+    for (const char* q = skip_splices(s); q < quote; q = skip_splices(q)) {
+      const char* next = skip_splices(q + 1);
+      if (is_digit(*q) || (*q == '.' && next < quote && is_digit(*next))) {
+        // A number: letters, digits, '.', a sign after an exponent's letter,
+        // a quote before a letter or digit.
+        for (;;) {
+          char c = *q;
+          q = skip_splices(q + 1);
+          if (q >= quote) {
+            return Before::number;
+          }
+          bool sign = (*q == '+' || *q == '-') && (c == 'e' || c == 'E' || c == 'p' || c == 'P');
+          bool separator = *q == '\'' && in(k_identifier, *skip_splices(q + 1));
+          if (!sign && !separator && !in(k_identifier, *q) && *q != '.') {
+            break;
+          }
+        }
+      } else if (in(k_identifier, *q)) {
+        std::array<char, 4> word{};  // enough to tell a prefix
+        std::size_t length = 0;
+        for (; q < quote && in(k_identifier, *q); q = skip_splices(q + 1)) {
+          if (length < word.size()) {
+            word[length] = *q;
+          }
+          ++length;
+        }
+        if (q >= quote) {
+          std::string_view prefix(word.data(), std::min(length, word.size()));
+          bool raw = prefix == "R" || prefix == "LR" || prefix == "uR" || prefix == "UR" ||
+                     prefix == "u8R";
+          return raw && !suffix ? Before::raw_prefix : Before::other;
+        }
+      } else {
+        ++q;
+      }
+      suffix = false;
     }
-    std::string prefix(reversed.rend() - static_cast<std::ptrdiff_t>(length), reversed.rend());
-    return prefix == "R" || prefix == "LR" || prefix == "uR" || prefix == "UR" || prefix == "u8R";
+    return Before::other;
+  }
+
+  bool has_raw_prefix(const char* quote) const {
+    return c_family_ && before(quote) == Before::raw_prefix;
   }
 
   // The raw string whose '"' is at `quote`: just after its closing
@@ -286,26 +329,11 @@ class Scanner {
   // Whether the '\'' at `quote` separates digits (1'000), as C++14 and C23
   // allow: it stands inside a number and a digit or letter follows.
   bool is_digit_separator(const char* quote) const {
-    if (!cxx_) {
+    if (!c_family_) {
       return false;
     }
     const char* next = skip_splices(quote + 1);
-    if (next == end_ || !in(k_identifier, *next)) {
-      return false;
-    }
-    const char* start = nullptr;
-    const char* s = quote;
-    for (;;) {
-      s = back_over_splices(s);
-      if (s == begin_ || !(in(k_identifier, s[-1]) || s[-1] == '.' || s[-1] == '\'')) {
-        break;
-      }
-      start = --s;
-    }
-    if (start != nullptr && *start == '.') {
-      start = skip_splices(start + 1);
-    }
-    return start != nullptr && start < quote && is_digit(*start);
+    return next < end_ && in(k_identifier, *next) && before(quote) == Before::number;
   }
 
   // An assembler's character constant: the quote and the one character
@@ -321,28 +349,31 @@ class Scanner {
     return q;
   }
 
-  const char* skip_literal(const char* q, bool in_directive) const {
+  // Past the literal whose quote is at `q` (or past a digit separator).
+  const char* skip_literal(const char* q, bool in_directive) {
+    const char* after = nullptr;
     if (*q == '"') {
       if (has_raw_prefix(q)) {
-        if (const char* after = skip_raw_string(q, in_directive)) {
-          return after;
-        }
+        after = skip_raw_string(q, in_directive);
       }
-      return skip_quoted(q + 1, '"');
-    }
-    if (!preprocessed_) {
-      return skip_assembler_character(q);
-    }
-    if (is_digit_separator(q)) {
+      if (after == nullptr) {
+        after = skip_quoted(q + 1, '"');
+      }
+    } else if (!preprocessed_) {
+      after = skip_assembler_character(q);
+    } else if (is_digit_separator(q)) {
       return q + 1;
+    } else {
+      after = skip_quoted(q + 1, '\'');
     }
-    return skip_quoted(q + 1, '\'');
+    literal_end_ = after;
+    return after;
   }
 
   // From `q` inside a logical line: its end (a newline or the end of the
   // text), or with `at_semicolon` the first ';' outside comments and
   // literals, whichever comes first.
-  const char* skip_code(const char* q, bool in_directive, bool at_semicolon) const {
+  const char* skip_code(const char* q, bool in_directive, bool at_semicolon) {
     const CharSet& stops = at_semicolon ? k_statement_stops : k_code_stops;
     for (;;) {
       while (q < end_ && !in(stops, *q)) {
@@ -407,7 +438,7 @@ class Scanner {
       p_ = q + 1;
       return;
     }
-    if (preprocessed_ && (*q == '#' || (cxx_ && *q == '%' && at(skip_splices(q + 1), ':')))) {
+    if (preprocessed_ && begins_directive(q)) {
       p_ = q;
       directive();
       return;
@@ -424,6 +455,21 @@ class Scanner {
   }
 
   bool at(const char* q, char c) const { return q < end_ && *q == c; }
+
+  // Whether the first token of a line, at `q`, is '#' (or "%:"), not the
+  // "##" (or "%:%:") that a line of code may begin with.
+  bool begins_directive(const char* q) const {
+    const char* next = nullptr;
+    if (*q == '#') {
+      next = skip_splices(q + 1);
+    } else if (c_family_ && *q == '%' && at(skip_splices(q + 1), ':')) {
+      next = skip_splices(skip_splices(q + 1) + 1);
+    } else {
+      return false;
+    }
+    // "##" and "%:%:" paste; "#%:" and "%:#" are '#' and then '#'.
+    return *q == '#' ? !at(next, '#') : !(at(next, '%') && at(skip_splices(next + 1), ':'));
+  }
 
   // Statements of the assembler from `q`, the first character of a line's
   // first one, to the line's end: each may begin with labels ("x:", "1:")
@@ -680,11 +726,13 @@ class Scanner {
         if (const char* after = skip_raw_string(p_, true)) {
           out.append(p_, after);
           p_ = after;
+          literal_end_ = after;
           continue;
         }
       }
       if ((c == '"' || c == '\'') && !(c == '\'' && is_digit_separator(p_))) {
         copy_quoted(out);
+        literal_end_ = p_;
         continue;
       }
       out += static_cast<char>(c);
@@ -728,11 +776,12 @@ class Scanner {
   const char* begin_;
   const char* end_;
   const char* p_;
-  const char* counted_;  // where line_ was counted to
+  const char* counted_;      // where line_ was counted to
+  const char* literal_end_;  // just after the last literal skipped
   std::size_t line_ = 1;
   bool preprocessed_;  // the preprocessor reads it: directives, splices
   bool assembler_;     // the assembler reads it: .include and .incbin
-  bool cxx_;           // C and C++: raw strings, digit separators, "%:"
+  bool c_family_;      // C and C++: raw strings, digit separators, "%:"
   std::string word_;
   ScannedFile out_;
 };
@@ -823,14 +872,19 @@ std::vector<Token> tokenize(std::string_view s) {
   return tokens;
 }
 
-// Tokens spelled again, a space wherever a blank stood before one.
-std::string spell(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+// Tokens spelled again for a message, a space wherever a blank stood before
+// one, cut short after some 60 characters.
+std::string spell(const std::vector<Token>& tokens) {
+  constexpr std::size_t k_shown = 60;
   std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    if (tokens[i].blank_before && i > from) {
+  for (const Token& token : tokens) {
+    if (out.size() > k_shown) {
+      return out + " ...";
+    }
+    if (token.blank_before && !out.empty()) {
       out += ' ';
     }
-    out += tokens[i].text;
+    out += token.text;
   }
   return out;
 }
@@ -997,7 +1051,7 @@ class Expander {
       result_.defined_nowhere = true;
       return;
     }
-    fail("expands to '" + spell(tokens, 0, tokens.size()) + "', which is no header name");
+    fail("expands to '" + spell(tokens) + "', which is no header name");
   }
 
   void add_name(std::string name) {

@@ -42,10 +42,13 @@ struct IncludeLine {
   // 1-based: of the '#' (for __has_include, of its #if or #elif), or of
   // the .include or .incbin.
   std::size_t line = 0;
-  bool next = false;       // #include_next, __has_include_next
-  bool optional = false;   // __has_include: a missing file is no error
-  bool assembler = false;  // .include or .incbin of the assembler
-  bool binary = false;     // .incbin: data, not text to read
+  bool next = false;      // #include_next, __has_include_next
+  bool optional = false;  // __has_include: a missing file is no error
+  // .include or .incbin of the assembler, always Form::quoted: gas looks for
+  // it in its working directory and then the -I directories, not beside the
+  // including file (so binutils 2.40).
+  bool assembler = false;
+  bool binary = false;  // .incbin: data, not text to read
 };
 
 // One #define (or a -D of the compile line): `body` is the replacement list

@@ -98,7 +98,8 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
        c,
        {"5 <c.h>"}},
       {"a code line continued by a splice: its next line is no directive",
-       "int x; \\\n#include <a.h>\n#include <b.h>\n",
+       "int x; \\\n#include <a.h>\n#include <b.h>\nint y; \\ \t\r\n#include <c.h>\n"
+       "#define A 1 \\ \n#include <d.h>\n",
        c,
        {"3 <b.h>"}},
       {"splices in the keyword, the name, around '#' and before it",
@@ -132,6 +133,10 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
        "s = \"a \\\n#include <a.h>\";\n#include <b.h>\n",
        c,
        {"3 <b.h>"}},
+      {"a raw string at the start of the text",
+       "R\"(\n#include <a.h>\n)\"\n#include <b.h>\n",
+       c,
+       {"4 <b.h>"}},
       {"raw strings span lines and end only at their delimiter",
        "auto s = R\"x(\n#include <a.h>\n)\" /*\n)x\";\n#include <b.h>\n"
        "auto t = u8R\"(\n#include <c.h>\n)\";\n#include <d.h>\n",
@@ -141,10 +146,28 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
        "auto s = R\"x(\\\n\"/*)x\";\n#include <a.h>\nauto t = R\"(x\"/*)\";\n#include <b.h>\n",
        c,
        {"3 <a.h>", "5 <b.h>"}},
+      {"no raw string after a literal, whose suffix the R is, or inside an identifier",
+       "x = \"s\"R\"(\n#include <a.h>\n)\";\nx = (x\\\nR\"(\n#include <b.h>\n)\";\n",
+       c,
+       {"2 <a.h>", "6 <b.h>"}},
+      {"a raw string in a directive ends with its logical line",
+       "#define R R\"(x\n#include <a.h>\n)\"\n#define S R\"(x\\\n#include <b.h>\n)\"\n"
+       "#include <c.h>\n",
+       c,
+       {"2 <a.h>", "7 <c.h>"}},
       {"no raw string without its prefix alone or a valid delimiter",
        "x = BR\"(\n#include <a.h>\n)\";\nx = R\"a b(\n#include <b.h>\n",
        c,
        {"2 <a.h>", "5 <b.h>"}},
+      {"numbers and literals before a quote",
+       "x = 'a'0x1'F; /*\n#include <a.h>\n*/\nx = 1e+R\"(\n#include <b.h>\n)\";\n"
+       "x = '\\''.1e+'y; /*\n#include <c.h>\n*/\nx = 'a'R\"(\n#include <d.h>\n)\";\n",
+       c,
+       {"5 <b.h>", "11 <d.h>"}},
+      {"a digit separator after a splice",
+       "int x = 1'0\\\n'0; /*\n#include <a.h>\n*/\n#include <b.h>\n",
+       c,
+       {"5 <b.h>"}},
       {"digit separators open no character literal",
        "int x = 1'000; /*\n#include <a.h>\n*/\nint y = 0x1F'FF'u; /*\n#include <b.h>\n*/\n"
        "#include <c.h>\n",
@@ -176,6 +199,11 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
        {"1 macro CONF", "2 macro CONF", "3 macro A( b , c )", "4 macro MBEDTLS_CONFIG_FILE",
         "5 macro <a.h", "6 macro \"b.h", "7 macro X Y"}},
       {"no name at all", "#include\n#include // x\n#include <a.h>\n", c, {"3 <a.h>"}},
+      {"a line that begins with ## is code, one with #%: or %:# a directive",
+       "##x R\"(\n#include <a.h>\n)\"\n#\\\n#include <b.h>\n%:%:\"\n#include <c.h>\n"
+       "# #include <d.h>\n#%:R\"(\n#include <e.h>\n%:#R\"(\n#include <f.h>\n",
+       c,
+       {"7 <c.h>", "10 <e.h>", "12 <f.h>"}},
       {"the digraph of '#' and a byte order mark",
        "\xEF\xBB\xBF#include <a.h>\n%:include <b.h>\n%\\\n:include <c.h>\n",
        c,
@@ -214,10 +242,10 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
       {"plain assembler: comments, strings, character constants, no splices",
        "/* .include \"a\" */ .include \"b\"\n/*\n.include \"c\"\n*/\n.ascii \"/*\"\n"
        ".include \"d\"\ncmp r0, #'\" ; .include \"e\"\n# x \\\n.include \"f\"\n"
-       "// y /*\n.include \"g\"\n",
+       "// y /*\n.include \"g\"\n# it's /* x\n.include \"h\"\n",
        asm_plain,
        {"1 \"b\" assembler", "6 \"d\" assembler", "7 \"e\" assembler", "9 \"f\" assembler",
-        "11 \"g\" assembler"}},
+        "11 \"g\" assembler", "13 \"h\" assembler"}},
       {"C reads no assembler include", ".include \"a\"\n", c, {}},
   };
   for (const ScanCase& row : cases) {
@@ -242,9 +270,10 @@ TEST(ScanText, ReadsDefinitions) {
        {"1 A \"x.h\"", "2 B <x/y.h>", "3 C B", "4 F() #x", "5 E ", "6 H() a ## b"}},
       {"bodies: comments gone, blanks one space, literals as written",
        "# define  G  a  /* c */  b // d\n#define S \"/* x */  y\" '\"'\n#define T a/**/b\n"
-       "#define M a \\\n   b\n#define R R\"(x  //)\"\n",
+       "#define M a \\\n   b\n#define R R\"(x  //)\"\n#define Q \"a\\\"b\" /* c */ '\\'' // d\n",
        c,
-       {"1 G a b", "2 S \"/* x */  y\" '\"'", "3 T a b", "4 M a b", "6 R R\"(x  //)\""}},
+       {"1 G a b", "2 S \"/* x */  y\" '\"'", "3 T a b", "4 M a b", "6 R R\"(x  //)\"",
+        "7 Q \"a\\\"b\" '\\''"}},
       {"function-like only with '(' right after the name",
        "#define I (x)\n#define J\\\n(y) z\n#define K/**/(x)\n#define L( a, /* ) */ b ) a\n",
        c,
@@ -474,6 +503,15 @@ TEST(ExpandInclude, CapsCombinations) {
   EXPECT_TRUE(over.unfollowable);
   EXPECT_NE(over.reason.find("combinations"), std::string::npos) << over.reason;
   EXPECT_LE(over.names.size(), k_max_expansions);
+
+  // One value given by many files is one combination.
+  std::string repeated;
+  for (std::size_t i = 0; i <= k_max_expansions; ++i) {
+    repeated += "#define CONF \"x.h\"\n";
+  }
+  Expansion once = expand_include("CONF", table_of(repeated));
+  EXPECT_EQ(once.names, std::vector<std::string>{"\"x.h\""});
+  EXPECT_FALSE(once.unfollowable) << once.reason;
 }
 
 TEST(ExpandInclude, StopsATokenExplosion) {
@@ -485,6 +523,7 @@ TEST(ExpandInclude, StopsATokenExplosion) {
   }
   Expansion expansion = expand_include("L20", table_of(text));
   EXPECT_TRUE(expansion.unfollowable);
+  EXPECT_NE(expansion.reason.find("tokens"), std::string::npos) << expansion.reason;
   EXPECT_TRUE(expansion.names.empty());
 }
 
