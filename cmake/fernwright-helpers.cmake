@@ -399,7 +399,15 @@ function(_fernwright_walk command name top request)
     message(FATAL_ERROR "${command}: nothing is taken from '${path}'")
   endif()
   if(_fernwright_directories)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fernwright_directories})
+    set(depends "${_fernwright_directories}")
+    if(CMAKE_HOST_WIN32)
+      # CMake for Windows looks at these through Win32, which drops the spaces
+      # that end a path's last name: "sp " would be "sp", another directory or
+      # none (and a dependency that is missing is left out without a word). A
+      # trailing '/' keeps them.
+      list(TRANSFORM depends REPLACE " $" " /")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${depends})
   endif()
   set(check_target "")
   if(follow)

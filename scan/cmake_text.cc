@@ -12,6 +12,11 @@ bool parse_request(std::string_view text, RequestLines& lines, std::string& erro
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
+    // CMake for Windows writes file(WRITE) in text mode, each line ending in
+    // CR LF; a value's own CR is escaped, so a bare one here is the line end.
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
     if (line.empty()) {
       continue;
     }

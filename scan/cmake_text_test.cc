@@ -27,6 +27,11 @@ TEST(Request, CarriesAnyValueOnOneLine) {
     EXPECT_EQ(lines[i].first, "key");
     EXPECT_EQ(lines[i].second, values[i]);
   }
+  // As CMake for Windows writes it.
+  ASSERT_TRUE(parse_request("top C:/a b\r\nkey cr\\r\r\n", lines, error)) << error;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].second, "C:/a b");
+  EXPECT_EQ(lines[1].second, "cr\r");
   for (const char* bad : {"nokey\n", " value\n", "key a\\tb\n", "key trailing\\"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_request(bad, lines, error));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "system.h"
@@ -15,44 +16,57 @@ bool failed(const std::string& what, const std::string& path, std::string& error
   return false;
 }
 
-// The \\?\ form of a UTF-8 path, so that neither MAX_PATH nor Win32's
-// rewriting of trailing dots and spaces applies. That form takes no "." or
-// "..": they are resolved here, by the names, as Win32 itself does.
+// The length of the root of an absolute native path: "C:\" or
+// "\\server\share\"; 0 for a relative one.
+std::size_t root_length(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
+    return 3;
+  }
+  if (path.rfind(L"\\\\", 0) != 0) {
+    return 0;
+  }
+  std::size_t server_end = path.find(L'\\', 2);
+  std::size_t share_end =
+      server_end == std::wstring::npos ? server_end : path.find(L'\\', server_end + 1);
+  return share_end == std::wstring::npos ? path.size() : share_end + 1;
+}
+
+// The \\?\ form of an absolute UTF-8 path, so that neither MAX_PATH nor
+// Win32's rewriting of trailing dots and spaces applies. That form takes "."
+// and ".." as names, where Win32 drops them by the text alone (not through
+// links): done here the same way, since the module gives "<source>/../sdk".
+// A relative path is left to Win32.
 bool long_native(const std::string& path, std::wstring& out) {
   NativeString native;
   if (!native_from_utf8(path, native)) {
     return false;
   }
-  // The root ("C:" or "\\server\share") stays; the names after it are
-  // taken one by one.
-  std::size_t root = 0;
-  if (native.rfind(L"\\\\", 0) == 0) {
-    root = native.find(L'\\', 2);
-    root = root == std::wstring::npos ? native.size() : native.find(L'\\', root + 1);
-    root = root == std::wstring::npos ? native.size() : root;
-  } else if (native.size() >= 2 && native[1] == L':') {
-    root = 2;
-  }
-  std::vector<std::wstring> names;
-  for (std::size_t begin = root; begin < native.size();) {
-    std::size_t end = native.find(L'\\', begin);
-    end = end == std::wstring::npos ? native.size() : end;
-    std::wstring name = native.substr(begin, end - begin);
-    if (name == L"..") {
-      if (!names.empty()) {
-        names.pop_back();
-      }
-    } else if (!name.empty() && name != L".") {
-      names.push_back(std::move(name));
-    }
-    begin = end + 1;
+  std::size_t root = root_length(native);
+  if (root == 0 || native.rfind(L"\\\\?\\", 0) == 0) {
+    out = native;
+    return true;
   }
   std::wstring normal = native.substr(0, root);
-  for (const std::wstring& name : names) {
-    normal += L"\\" + name;
+  if (normal.back() != L'\\') {
+    normal += L'\\';
   }
-  if (normal.size() == root) {
-    normal += L"\\";
+  std::size_t kept = normal.size();
+  for (std::size_t at = root; at < native.size();) {
+    std::size_t end = std::min(native.find(L'\\', at), native.size());
+    std::wstring_view name(native.data() + at, end - at);
+    if (name == L"..") {
+      if (normal.size() > kept) {
+        normal.pop_back();
+        normal.erase(normal.rfind(L'\\') + 1);
+      }
+    } else if (!name.empty() && name != L".") {
+      normal.append(name);
+      normal += L'\\';
+    }
+    at = end + 1;
+  }
+  if (normal.size() > kept) {
+    normal.pop_back();
   }
   out = long_path_form(normal);
   return true;

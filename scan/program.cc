@@ -137,11 +137,13 @@ bool parse_walk_request(const RequestLines& lines, WalkRequest& request, std::st
   return true;
 }
 
-bool is_file_system_root(const std::string& path) {
+}  // namespace
+
+bool is_file_system_root(const std::string& path, bool windows) {
   if (path == "/") {
     return true;
   }
-  if (!k_windows) {
+  if (!windows) {
     return false;
   }
   // "C:/", and a share's "//server/share".
@@ -156,6 +158,8 @@ bool is_file_system_root(const std::string& path) {
   }
   return false;
 }
+
+namespace {
 
 // Why CMake could not be told the top's path exactly, or "".
 std::string top_trouble(const std::string& top) {
@@ -443,7 +447,7 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
   std::string top;
   if (!real_directory_path(request.top, top, reason)) {
     selection.errors.push_back(reason);
-  } else if (is_file_system_root(top)) {
+  } else if (is_file_system_root(top, k_windows)) {
     selection.errors.push_back("'" + top +
                                "' is the root of a file system; its paths are absolute and need "
                                "no helper: include its fernwright.txt");

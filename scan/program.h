@@ -18,4 +18,9 @@ namespace fernwright::scan {
 // the tree's sake is in the answer.
 bool run_program(const std::vector<std::string>& arguments, Error& error);
 
+// Whether the real path `path` (UTF-8, '/') is the root of a file system,
+// which the walk refuses as a top: "/", and with `windows` a drive's "C:/"
+// and a share's "//server/share", with or without its last '/'.
+bool is_file_system_root(const std::string& path, bool windows);
+
 }  // namespace fernwright::scan
