@@ -20,6 +20,8 @@ holds it in bracket arguments).
     fernwright_scan(<prefix> <top>
                     [KEEP_HIDDEN]
                     [ALL_INCLUDE_DIRECTORIES]
+                    [FOLLOW_INCLUDES]
+                    [COMPILE_DEFINITIONS <definition>...]
                     [EXCLUDE <pattern>...]
                     [FIRST <pattern>...]
                     [EXTRA_SUFFIXES <suffix>[=<language>]...]
@@ -59,6 +61,22 @@ holds it in bracket arguments).
     is one when it, or a directory beneath it, holds anything but sources
     and directories kept: a header, any other file, a link, a directory
     left out.
+  ``FOLLOW_INCLUDES``
+    The include directories are those the tree's ``#include`` lines need:
+    the sources are read, and every file of the tree their includes reach
+    (every ``#if`` branch; macro includes through the ``#define`` lines read
+    and the compile definitions); each include that is not found beside its
+    file needs the first of the other rule's directories that has it. Every
+    include that more than one of them resolves is named. A macro include
+    that cannot be followed keeps the other rule's directories, and names
+    its line; so do ``PUBLIC`` and ``INTERFACE`` ones, which serve files not
+    read here. The build reads the lines again when a file read changes,
+    before it compiles, and fails naming the include when one needs a
+    directory outside the set; the next build then configures again.
+  ``COMPILE_DEFINITIONS <definition>...``
+    Definitions (``NAME``, ``NAME=value``) to follow macro includes
+    through, besides the directory's (and the target's, for
+    ``fernwright_add_directories``).
   ``EXCLUDE <pattern>...``
     Leaves out the directories and files the patterns match, each pattern
     read exactly as git reads a line of a ``.gitignore`` in the top

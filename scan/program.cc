@@ -450,7 +450,7 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
   } else if (is_file_system_root(top, k_windows)) {
     selection.errors.push_back("'" + top +
                                "' is the root of a file system; its paths are absolute and need "
-                               "no helper: include its fernwright.txt");
+                               "no helper: run fernwright there and include its fernwright.txt");
   } else if (std::string trouble = top_trouble(top); !trouble.empty()) {
     selection.errors.push_back(trouble);
   } else {

@@ -155,7 +155,7 @@ TEST(Vendored, AWrongGivenProgramIsNamed) {
   }
 }
 
-// The README's FetchContent snippet, from a release tarball of the sources
+// The documentation's FetchContent snippet, from a release tarball of the sources
 // checked against its hash: no warning at all, and the helper works.
 TEST(Vendored, TheReadmesFetchContentSnippetDrawsNoWarning) {
   TempDir temp;
@@ -191,7 +191,7 @@ FetchContent_MakeAvailable(fernwright)
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   EXPECT_EQ(read_file(build + "/seen.txt"),
             seen_when_built(project, build, "_deps/fernwright-build"));
-  // Warnings from the helper's own file (its lock's variables) are not this
+  // Warnings from the helper's own file are not this
   // test's business; none may come from fetching and building.
   EXPECT_EQ(configured.err.find("CMP0135"), std::string::npos) << configured.err;
   EXPECT_EQ(configured.err.find("fernwright-host-tool.cmake"), std::string::npos)
