@@ -577,6 +577,17 @@ function(_fernwright_compile_line target out)
       endforeach()
     endforeach()
   endwhile()
+  # Its own sources, absolute, for FOLLOW_INCLUDES to read what the walk
+  # did not.
+  get_target_property(sources "${target}" SOURCES)
+  get_target_property(directory "${target}" SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "[$]<")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${directory}" NORMALIZE)
+      _fernwright_request_value("${source}" escaped)
+      string(APPEND lines "source ${escaped}\n")
+    endif()
+  endforeach()
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 

@@ -31,6 +31,8 @@ struct CompileLine {
   std::vector<std::string> include_directories;
   std::vector<std::string> definitions;
   std::vector<std::string> options;
+  // The target's own sources, absolute, as FOLLOW_INCLUDES must read them.
+  std::vector<std::string> sources;
 };
 
 // The characters `text` takes on a command line: bytes, or on a Windows

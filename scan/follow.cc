@@ -127,7 +127,9 @@ class Follower {
 
 void Follower::reach(const std::string& path, Dialect dialect, long through) {
   std::string normal;
-  if (!normalize_path(path, normal)) {
+  if (is_absolute_path(path)) {
+    normal = path;  // a source from outside the tree, read where it is
+  } else if (!normalize_path(path, normal)) {
     return;  // outside the tree: not the tree's to read
   }
   auto [at, fresh] = reached_.emplace(normal, Reached{dialect, through});
@@ -299,6 +301,11 @@ FollowResult Follower::run() {
 }
 
 }  // namespace
+
+bool is_absolute_path(const std::string& path) {
+  return (!path.empty() && path[0] == '/') ||
+         (path.size() >= 3 && path[1] == ':' && path[2] == '/');
+}
 
 bool normalize_path(const std::string& path, std::string& normal) {
   std::vector<std::string> names;

@@ -17,7 +17,8 @@
 namespace fernwright::scan {
 
 // The tree's files as the follow sees them. Paths are relative to the top,
-// '/' between names, and may hold "." and "..".
+// '/' between names, and may hold "." and ".."; one outside the tree (a
+// target's own source, and what is beside it) is absolute.
 class TreeFiles {
  public:
   // Whether `path` names a file (not a directory) that a compiler can open.
@@ -30,7 +31,7 @@ class TreeFiles {
 };
 
 struct FollowInput {
-  std::vector<std::string> sources;             // the files compiled
+  std::vector<std::string> sources;             // the files compiled (absolute: outside the tree)
   std::vector<std::string> assembler_with_cpp;  // sources preprocessed as assembler whatever their suffix
   std::vector<std::string> candidates;          // include directories, in include order ("" the top)
   std::vector<std::string> compile_definitions; // as CMake keeps them: NAME, NAME=value
@@ -81,5 +82,9 @@ FollowResult follow_includes(const FollowInput& input, TreeFiles& files);
 // `path` with its "." and "x/.." taken out, or false when a ".." would
 // climb above the top.
 bool normalize_path(const std::string& path, std::string& normal);
+
+// Whether `path` is absolute ("/x", "C:/x", "//server/share"): a file from
+// outside the tree, such as a target's own source.
+bool is_absolute_path(const std::string& path);
 
 }  // namespace fernwright::scan

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -281,6 +282,9 @@ std::string state_text(const std::string& top, const WalkRequest& request,
                        const Selection& selection, const FollowResult* followed) {
   std::string out;
   out += "top " + request_value(top) + "\n";
+  if (followed != nullptr && !request.follow_state.empty()) {
+    out += "follow_state " + request_value(request.follow_state) + "\n";
+  }
   if (followed != nullptr) {
     // Only what an #include found through an include directory can hide a
     // toolchain's header.
@@ -568,6 +572,7 @@ bool run_includes(const std::string& state_path, const std::string& stamp_path, 
 // What a walk left for the check.
 struct WalkState {
   std::string top;
+  std::string follow_state;  // with FOLLOW_INCLUDES
   // With FOLLOW_INCLUDES: what the includes found through include
   // directories, by name, file and the include's place.
   std::vector<std::string> found_names;
@@ -604,7 +609,7 @@ bool parse_check_request(const RequestLines& lines, CheckRequest& request, std::
     } else if (key == "language") {
       request.compilers.push_back(Compiler{value, "", "", false, {}});
     } else if (key == "target") {
-      request.lines.push_back(CompileLine{value, {}, {}, {}});
+      request.lines.push_back(CompileLine{value, {}, {}, {}, {}});
     } else if (!request.compilers.empty() &&
                (key == "compiler" || key == "flags" || key == "response_file" ||
                 key == "implicit") &&
@@ -619,6 +624,8 @@ bool parse_check_request(const RequestLines& lines, CheckRequest& request, std::
       } else {
         compiler.implicit_directories.push_back(value);
       }
+    } else if (!request.lines.empty() && key == "source") {
+      request.lines.back().sources.push_back(value);
     } else if (!request.lines.empty() && (key == "include" || key == "define" || key == "option")) {
       CompileLine& line = request.lines.back();
       (key == "include" ? line.include_directories
@@ -642,6 +649,8 @@ bool read_state(const std::string& path, WalkState& state, std::string& error) {
   for (auto& [key, value] : lines) {
     if (key == "top") {
       state.top = value;
+    } else if (key == "follow_state") {
+      state.follow_state = value;
     } else if (key == "allow_shadowing") {
       state.allow_shadowing.push_back(value);
     } else if (key == "found") {
@@ -733,6 +742,68 @@ void report_hidden_toolchain_headers(const WalkState& state,
     text += "\n  " + state.top + "/" + file + " hides " + toolchain.at(key) + place;
   }
   warnings.push_back(text);
+}
+
+bool compiled_suffix(const std::string& path) {
+  static constexpr const char* k_suffixes[] = {".c", ".cpp", ".cc", ".cxx", ".c++", ".C",
+                                               ".S", ".s", ".sx", ".asm"};
+  return std::any_of(std::begin(k_suffixes), std::end(k_suffixes), [&](const char* suffix) {
+    std::string_view tail(suffix);
+    return path.size() > tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  });
+}
+
+// Follows the #include lines of `extra` (sources of targets that take the
+// walk's include directories, absolute) besides the walk's own: those that
+// need a directory the walk did not give are errors of the configure. The
+// walk's state for the build's check gains them.
+bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>& extra,
+                          std::vector<std::string>& errors, std::string& reason) {
+  std::string text;
+  RequestLines lines;
+  FollowState state;
+  if (!read_whole_file(walk.follow_state, text, reason) || !parse_request(text, lines, reason) ||
+      !parse_follow_state(lines, state, reason)) {
+    reason = "cannot take the state '" + walk.follow_state + "': " + reason;
+    return false;
+  }
+  std::set<std::string> known(state.input.sources.begin(), state.input.sources.end());
+  bool added = false;
+  for (const std::string& source : extra) {
+    if (source.find("$<") != std::string::npos || !compiled_suffix(source)) {
+      continue;
+    }
+    // A source of the tree is named by its path below the top, as the
+    // walk's are; another keeps its absolute path.
+    std::string path = source;
+    if (source.size() > state.top.size() + 1 && source.compare(0, state.top.size(), state.top) == 0 &&
+        source[state.top.size()] == '/') {
+      path = source.substr(state.top.size() + 1);
+    }
+    if (known.insert(path).second) {
+      state.input.sources.push_back(path);
+      added = true;
+    }
+  }
+  if (!added) {
+    return true;
+  }
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.fold_case);
+  FollowResult result = follow_includes(state.input, files);
+  std::unordered_set<std::string> given(state.given.begin(), state.given.end());
+  bool fallback = given.size() == state.input.candidates.size();
+  for (const NeededDirectory& needed : result.needed) {
+    if (!fallback && given.count(needed.directory) == 0) {
+      errors.push_back(absolute(state.top, needed.by.file) + ":" + std::to_string(needed.by.line) +
+                       ": " + needed.by.written + " needs " +
+                       absolute(state.top, needed.directory) +
+                       ", which FOLLOW_INCLUDES did not give, as that source is not among the "
+                       "walk's: walk its tree with the same call, or give the directory to the "
+                       "target yourself");
+    }
+  }
+  return write_whole_file(walk.follow_state, follow_state_text(state), reason);
 }
 
 bool run_check(const std::string& request_path, const std::string& answer_path, Error& error) {
@@ -871,6 +942,34 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       }
     }
   }
+  // A target that takes a followed walk's include directories may compile
+  // sources the walk did not read (its own, or another tree's): their
+  // #include lines are read now, against the same directories, and the
+  // build's check reads them from now on too.
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (states[i].follow_state.empty()) {
+      continue;
+    }
+    std::unordered_set<std::string> directories;
+    for (const std::string& directory : states[i].include_directories) {
+      directories.insert(directory.empty() ? states[i].top : states[i].top + "/" + directory);
+    }
+    std::vector<std::string> extra;
+    for (const CompileLine& line : request.lines) {
+      bool takes = std::any_of(line.include_directories.begin(), line.include_directories.end(),
+                               [&](const std::string& item) {
+                                 return directories.count(plain_include_directory(item)) != 0;
+                               });
+      if (takes) {
+        extra.insert(extra.end(), line.sources.begin(), line.sources.end());
+      }
+    }
+    if (!extra.empty() && !follow_extra_sources(states[i], extra, errors, reason)) {
+      error = Error{reason};
+      return false;
+    }
+  }
+
   std::string out;
   out += "set(_fernwright_depends \"\")\n";
   append_list(out, "_fernwright_depends", depends);

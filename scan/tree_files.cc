@@ -28,6 +28,9 @@ std::string WalkedTreeFiles::key(const std::string& path) const {
 }
 
 bool WalkedTreeFiles::is_file(const std::string& path) {
+  if (is_absolute_path(path)) {
+    return is_file_on_disk(path);
+  }
   std::string directory;
   std::size_t begin = 0;
   for (;;) {
@@ -63,7 +66,7 @@ bool WalkedTreeFiles::is_file(const std::string& path) {
 
 bool WalkedTreeFiles::read(const std::string& path, std::string& text) {
   std::string error;
-  return read_whole_file(top_ + "/" + path, text, error);
+  return read_whole_file(is_absolute_path(path) ? path : top_ + "/" + path, text, error);
 }
 
 }  // namespace fernwright::scan

@@ -100,6 +100,33 @@ TEST(CMakeFollow, GivesOnlyTheDirectoriesTheIncludesNeed) {
       << record;
 }
 
+// A target's own sources from outside the walk are read too, at the end of
+// the configure: one that needs a directory the walk did not give fails the
+// configure, naming its #include; one that does not is watched by the
+// build's check from then on.
+TEST(CMakeFollow, ReadsTheTargetsOtherSourcesToo) {
+  TempDir temp;
+  std::string project = temp / "project";
+  write_tree(project + "/fw",
+             {{"lib/lib.c", "#include \"proto/msg.h\"\nint lib(void) { return MSG; }\n"},
+              {"net/proto/msg.h", "#define MSG 3\n"},
+              {"other/other.h", "#define OTHER 4\n"}});
+  write_file(project + "/main.c", "#include \"proto/msg.h\"\nint main(void) { return MSG; }\n");
+  write_project(project, "", "target_sources(app PRIVATE main.c)\n");
+  RunResult configured = configure(project);
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  EXPECT_EQ(include_directories(project), std::vector<std::string>{"net"});
+  ASSERT_EQ(build(project).status, 0);
+
+  write_file(project + "/main.c", "#include \"other.h\"\nint main(void) { return OTHER; }\n");
+  RunResult refused = configure(project);
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(flat(refused.err).find(project + "/main.c:1: #include \"other.h\" needs " + project +
+                                   "/fw/other, which FOLLOW_INCLUDES did not give"),
+            std::string::npos)
+      << refused.err;
+}
+
 // A macro include is followed through a #define of the tree and through a
 // compile definition; one that cannot be followed keeps the default rule's
 // directories, and the configure names its line.
