@@ -90,7 +90,8 @@ holds it in bracket arguments).
 
   ``fernwright_scan()`` of the tree, then the target calls: the sources
   (private) and headers to ``<target>``, grouped by their directories for
-  IDEs (``source_group(TREE)``), and the include directories in the scope
+  IDEs (``source_group(TREE)``, where an IDE generator or a file API query
+  is there to read the groups), and the include directories in the scope
   given, ``PRIVATE`` by default; ``PUBLIC`` and ``INTERFACE`` ones inside
   ``$<BUILD_INTERFACE:...>``, so that ``install(EXPORT)`` of the target
   still works.
@@ -261,12 +262,20 @@ function(_fernwright_walk command name top request)
     set_property(GLOBAL PROPERTY _fernwright_finish_deferred TRUE)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_finish)
   endif()
-  foreach(variable IN ITEMS top directories sources headers include_directories languages
-                           assembler_with_cpp)
+  # Only what <command> reads goes up: each is a copy, and at 50,000
+  # directories the lists of directories and of each language's sources are
+  # megabytes that fernwright_add_directories() never reads.
+  set(variables top sources headers include_directories languages assembler_with_cpp)
+  if(command STREQUAL "fernwright_scan")
+    list(APPEND variables directories)
+  endif()
+  foreach(variable IN LISTS variables)
     set(_fernwright_${variable} "${_fernwright_${variable}}" PARENT_SCOPE)
   endforeach()
   foreach(language IN LISTS _fernwright_languages)
-    set(_fernwright_sources_${language} "${_fernwright_sources_${language}}" PARENT_SCOPE)
+    if(command STREQUAL "fernwright_scan")
+      set(_fernwright_sources_${language} "${_fernwright_sources_${language}}" PARENT_SCOPE)
+    endif()
     set(_fernwright_set_language_${language} "${_fernwright_set_language_${language}}"
         PARENT_SCOPE)
   endforeach()
@@ -291,6 +300,41 @@ function(fernwright_scan prefix top)
   foreach(language IN LISTS _fernwright_languages)
     set(${prefix}_${language}_SOURCES "${_fernwright_sources_${language}}" PARENT_SCOPE)
   endforeach()
+endfunction()
+
+# <out>: whether anything reads this configure's source groups: the IDE
+# generators do, and so does the file API's code model, which an IDE over
+# Ninja or Makefiles asks for with a query in the build tree (or, from CMake
+# 3.31, in the user's CMake directory) before it configures. For nothing
+# else the groups are left out: CMake looks up each file's group among its
+# siblings one by one, and at 50,000 directories source_group(TREE) costs it
+# a second and 35 MB, more than the walk. (A query the project itself makes
+# with cmake_file_api(QUERY) is not seen.)
+function(_fernwright_groups_read out)
+  set(read TRUE)
+  if(CMAKE_GENERATOR MATCHES "^Ninja|Makefiles$" AND NOT CMAKE_EXTRA_GENERATOR
+     AND NOT EXISTS "${CMAKE_BINARY_DIR}/.cmake/api/v1/query")
+    set(read FALSE)
+    if(NOT CMAKE_VERSION VERSION_LESS 3.31)
+      if(DEFINED ENV{CMAKE_CONFIG_DIR})
+        set(config "$ENV{CMAKE_CONFIG_DIR}")
+      elseif(CMAKE_HOST_WIN32)
+        set(config "$ENV{LOCALAPPDATA}/CMake")
+      elseif(CMAKE_HOST_APPLE AND DEFINED ENV{XDG_CONFIG_HOME})
+        set(config "$ENV{XDG_CONFIG_HOME}/CMake")
+      elseif(CMAKE_HOST_APPLE)
+        set(config "$ENV{HOME}/Library/Application Support/CMake")
+      elseif(DEFINED ENV{XDG_CONFIG_HOME})
+        set(config "$ENV{XDG_CONFIG_HOME}/cmake")
+      else()
+        set(config "$ENV{HOME}/.config/cmake")
+      endif()
+      if(EXISTS "${config}/api/v1/query")
+        set(read TRUE)
+      endif()
+    endif()
+  endif()
+  set(${out} ${read} PARENT_SCOPE)
 endfunction()
 
 function(fernwright_add_directories target top)
@@ -319,17 +363,21 @@ function(fernwright_add_directories target top)
   if(include_directories)
     target_include_directories("${target}" ${scope} ${include_directories})
   endif()
-  set(files ${_fernwright_sources} ${_fernwright_headers})
-  if(files)
-    target_sources("${target}" PRIVATE ${files})
+  if(_fernwright_sources OR _fernwright_headers)
+    target_sources("${target}" PRIVATE ${_fernwright_sources} ${_fernwright_headers})
     # Source groups and properties belong to the directory that made the
     # target.
     get_target_property(target_directory "${target}" SOURCE_DIR)
+    _fernwright_groups_read(groups)
     if(target_directory STREQUAL CMAKE_CURRENT_SOURCE_DIR)
-      source_group(TREE "${_fernwright_top}" FILES ${files})
+      if(groups)
+        source_group(TREE "${_fernwright_top}" FILES ${_fernwright_sources} ${_fernwright_headers})
+      endif()
     else()
-      cmake_language(DEFER DIRECTORY "${target_directory}" CALL
-                     source_group TREE "${_fernwright_top}" FILES ${files})
+      if(groups)
+        cmake_language(DEFER DIRECTORY "${target_directory}" CALL source_group
+                       TREE "${_fernwright_top}" FILES ${_fernwright_sources} ${_fernwright_headers})
+      endif()
       _fernwright_source_properties(TARGET_DIRECTORY "${target}")
     endif()
   endif()

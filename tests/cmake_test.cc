@@ -588,6 +588,36 @@ find_package(fernwright CONFIG REQUIRED)
   expect_seen(project + "/build/app", expected);
 }
 
+// The files are grouped by their directories for an IDE that reads the
+// groups: over Ninja one asks the file API for the code model with a query
+// in the build tree before it configures. (Without a reader the groups are
+// not made.)
+TEST(CMakeHelper, AnIdeAskingForTheCodeModelGetsTheTreesGroups) {
+  TempDir temp;
+  std::string project = temp / "project";
+  make_directories(project + "/fw/drivers/uart");
+  make_directories(project + "/fw/inc");
+  write_file(project + "/fw/main.c", "int main(void) { return 0; }\n");
+  write_file(project + "/fw/drivers/uart/uart.c", "int uart;\n");
+  write_file(project + "/fw/inc/board.h", "");
+  write_helper_project(project, "fw");
+  std::string build = project + "/build";
+  make_directories(build + "/.cmake/api/v1/query");
+  write_file(build + "/.cmake/api/v1/query/codemodel-v2", "");
+  RunResult configured = configure(project, build);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  RunResult reply = run_program(
+      {"sh", "-c", "cat \"$0\"/.cmake/api/v1/reply/target-app-*.json", build}, project);
+  ASSERT_EQ(reply.status, 0) << reply.err;
+  std::size_t at = reply.out.find("\"sourceGroups\"");
+  ASSERT_NE(at, std::string::npos) << reply.out;
+  std::string groups = flat(reply.out.substr(at));
+  for (const char* name : {"\"name\" : \"drivers\\\\uart\"", "\"name\" : \"inc\"",
+                           "\"name\" : \"\""}) {
+    EXPECT_NE(groups.find(name), std::string::npos) << name << "\n" << groups;
+  }
+}
+
 // The same tree, listed in two orders by two file systems, gives the target
 // its directories and sources in one order: the same firmware anywhere.
 TEST(CMakeHelper, TheOrderDependsOnTheTreeAlone) {
