@@ -198,9 +198,13 @@ function(_fernwright_source_properties keyword target)
   endif()
 endfunction()
 
-# Walks <top> for <command> and sets, in the caller's scope, the answer's
-# variables (_fernwright_sources, ...). <name> names the request, the answer
-# and the record in <build directory>/fernwright/.
+# Walks <top> for <command>: runs fernwright-scan, and sets, in the caller's
+# scope, _fernwright_answer, the answer for the caller to include(), and
+# _fernwright_path and _fernwright_state, which _fernwright_take_answer()
+# reads. <name> names the request, the answer and the record in <build
+# directory>/fernwright/. (The caller include()s the answer itself, so that
+# its lists are not copied once more to reach it: at 50,000 directories a
+# copy is megabytes.)
 function(_fernwright_walk command name top request)
   _fernwright_program("${command}" program)
   set(path "")
@@ -242,12 +246,20 @@ function(_fernwright_walk command name top request)
     string(STRIP "${error}" error)
     message(FATAL_ERROR "${command}: fernwright-scan failed on '${path}' (${result}): ${error}")
   endif()
-  include("${directory}/${name}.answer")
+  set(_fernwright_answer "${directory}/${name}.answer" PARENT_SCOPE)
+  set(_fernwright_path "${path}" PARENT_SCOPE)
+  set(_fernwright_state "${state}" PARENT_SCOPE)
+endfunction()
+
+# Takes the answer the caller include()d for <command>: its errors and
+# warnings, each directory kept as a configure dependency, the sources'
+# languages, and the walk's state for the check at the end of the configure.
+function(_fernwright_take_answer command)
   foreach(text IN LISTS _fernwright_errors)
     message(SEND_ERROR "${command}: ${text}")
   endforeach()
   if(_fernwright_errors)
-    message(FATAL_ERROR "${command}: nothing is taken from '${path}'")
+    message(FATAL_ERROR "${command}: nothing is taken from '${_fernwright_path}'")
   endif()
   foreach(text IN LISTS _fernwright_warnings)
     message(WARNING "${command}: ${text}")
@@ -256,29 +268,12 @@ function(_fernwright_walk command name top request)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fernwright_directories})
   endif()
   _fernwright_source_properties("" "")
-  set_property(GLOBAL APPEND PROPERTY _fernwright_states "${state}")
+  set_property(GLOBAL APPEND PROPERTY _fernwright_states "${_fernwright_state}")
   get_property(deferred GLOBAL PROPERTY _fernwright_finish_deferred SET)
   if(NOT deferred)
     set_property(GLOBAL PROPERTY _fernwright_finish_deferred TRUE)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_finish)
   endif()
-  # Only what <command> reads goes up: each is a copy, and at 50,000
-  # directories the lists of directories and of each language's sources are
-  # megabytes that fernwright_add_directories() never reads.
-  set(variables top sources headers include_directories languages assembler_with_cpp)
-  if(command STREQUAL "fernwright_scan")
-    list(APPEND variables directories)
-  endif()
-  foreach(variable IN LISTS variables)
-    set(_fernwright_${variable} "${_fernwright_${variable}}" PARENT_SCOPE)
-  endforeach()
-  foreach(language IN LISTS _fernwright_languages)
-    if(command STREQUAL "fernwright_scan")
-      set(_fernwright_sources_${language} "${_fernwright_sources_${language}}" PARENT_SCOPE)
-    endif()
-    set(_fernwright_set_language_${language} "${_fernwright_set_language_${language}}"
-        PARENT_SCOPE)
-  endforeach()
 endfunction()
 
 function(fernwright_scan prefix top)
@@ -292,6 +287,8 @@ function(fernwright_scan prefix top)
     endforeach()
   endif()
   _fernwright_walk(fernwright_scan "${prefix}" "${top}" "${_fernwright_request}")
+  include("${_fernwright_answer}")
+  _fernwright_take_answer(fernwright_scan)
   set(${prefix}_TOP "${_fernwright_top}" PARENT_SCOPE)
   set(${prefix}_SOURCES "${_fernwright_sources}" PARENT_SCOPE)
   set(${prefix}_HEADERS "${_fernwright_headers}" PARENT_SCOPE)
@@ -351,6 +348,8 @@ function(fernwright_add_directories target top)
     message(FATAL_ERROR "fernwright_add_directories: '${target}' is not a target")
   endif()
   _fernwright_walk(fernwright_add_directories "${target}" "${top}" "${_fernwright_request}")
+  include("${_fernwright_answer}")
+  _fernwright_take_answer(fernwright_add_directories)
   set(scope "${_fernwright_scope}")
   if(scope STREQUAL "")
     set(scope PRIVATE)

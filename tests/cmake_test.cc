@@ -618,6 +618,48 @@ TEST(CMakeHelper, AnIdeAskingForTheCodeModelGetsTheTreesGroups) {
   }
 }
 
+// fernwright_scan() gives each language's sources, whether the tree has
+// one language (whose list the answer gives once) or several.
+TEST(CMakeHelper, ScanGivesTheSourcesOfEachLanguage) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> files;
+    const char* expected;  // "<language>=<file>,...;..." in the order of the languages
+  };
+  const Row rows[] = {
+      {"C alone", {"a.c", "d/b.c"}, "C=a.c,d/b.c"},
+      {"C, C++ and assembler",
+       {"a.c", "d/b.S", "d/e.cpp", "f.c"},
+       "ASM=d/b.S;C=a.c,f.c;CXX=d/e.cpp"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir temp;
+    std::string project = temp / "project";
+    for (const std::string& file : row.files) {
+      make_directories(project + "/fw/" + file.substr(0, file.rfind('/') + 1));
+      write_file(project + "/fw/" + file, "");
+    }
+    write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C CXX ASM)
+find_package(fernwright CONFIG REQUIRED)
+fernwright_scan(fw fw)
+set(seen "")
+foreach(language IN ITEMS ASM C CXX)
+  if(DEFINED fw_${language}_SOURCES)
+    list(JOIN fw_${language}_SOURCES "," files)
+    string(REPLACE "${fw_TOP}/" "" files "${files}")
+    list(APPEND seen "${language}=${files}")
+  endif()
+endforeach()
+file(WRITE "${CMAKE_BINARY_DIR}/seen" "${seen}")
+)");
+    RunResult configured = configure(project, project + "/build");
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    EXPECT_EQ(read_file(project + "/build/seen").value_or(""), row.expected);
+  }
+}
+
 // The same tree, listed in two orders by two file systems, gives the target
 // its directories and sources in one order: the same firmware anywhere.
 TEST(CMakeHelper, TheOrderDependsOnTheTreeAlone) {
