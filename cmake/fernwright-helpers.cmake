@@ -110,7 +110,9 @@ holds it in bracket arguments).
   ``fernwright_scan()`` of the tree, then the target calls: the sources
   (private) and headers to ``<target>``, grouped by their directories for
   IDEs (``source_group(TREE)`` in the directory that made the target,
-  unless CMake has finished it), and the include directories in the scope
+  unless CMake has finished it, and only where an IDE generator or a file
+  API query is there to read the groups), and the include directories in
+  the scope
   given, ``PRIVATE`` by default; ``PUBLIC`` and ``INTERFACE`` ones inside
   ``$<BUILD_INTERFACE:...>``, so that ``install(EXPORT)`` of the target
   still works.
@@ -182,7 +184,11 @@ function(_fernwright_argument command argument)
   elseif(key STREQUAL "")
     message(FATAL_ERROR "${command}: unknown argument '${argument}'")
   else()
-    _fernwright_request_value("${argument}" value)
+    set(value "${argument}")
+    # (Most patterns hold nothing to escape: a call less for each of them.)
+    if(value MATCHES "[\r\n]" OR value MATCHES "\\\\")
+      _fernwright_request_value("${value}" value)
+    endif()
     string(APPEND request "${key} ${value}\n")
   endif()
   set(_fernwright_request "${request}" PARENT_SCOPE)
@@ -303,6 +309,41 @@ function(_fernwright_languages_everywhere directories)
   endforeach()
 endfunction()
 
+# <out>: whether anything reads this configure's source groups: the IDE
+# generators do, and so does the file API's code model, which an IDE over
+# Ninja or Makefiles asks for with a query in the build tree (or, from CMake
+# 3.31, in the user's CMake directory) before it configures. For nothing
+# else the groups are left out: CMake looks up each file's group among its
+# siblings one by one, and at 50,000 directories source_group(TREE) costs it
+# a second and 35 MB, more than the walk. (A query the project itself makes
+# with cmake_file_api(QUERY) is not seen.)
+function(_fernwright_groups_read out)
+  set(read TRUE)
+  if(CMAKE_GENERATOR MATCHES "^Ninja|Makefiles$" AND NOT CMAKE_EXTRA_GENERATOR
+     AND NOT EXISTS "${CMAKE_BINARY_DIR}/.cmake/api/v1/query")
+    set(read FALSE)
+    if(NOT CMAKE_VERSION VERSION_LESS 3.31)
+      if(DEFINED ENV{CMAKE_CONFIG_DIR})
+        set(config "$ENV{CMAKE_CONFIG_DIR}")
+      elseif(CMAKE_HOST_WIN32)
+        set(config "$ENV{LOCALAPPDATA}/CMake")
+      elseif(CMAKE_HOST_APPLE AND DEFINED ENV{XDG_CONFIG_HOME})
+        set(config "$ENV{XDG_CONFIG_HOME}/CMake")
+      elseif(CMAKE_HOST_APPLE)
+        set(config "$ENV{HOME}/Library/Application Support/CMake")
+      elseif(DEFINED ENV{XDG_CONFIG_HOME})
+        set(config "$ENV{XDG_CONFIG_HOME}/cmake")
+      else()
+        set(config "$ENV{HOME}/.config/cmake")
+      endif()
+      if(EXISTS "${config}/api/v1/query")
+        set(read TRUE)
+      endif()
+    endif()
+  endif()
+  set(${out} ${read} PARENT_SCOPE)
+endfunction()
+
 # Source groups are read from the directory that made the target. One that
 # CMake is still processing (this one's parent, or above it) gets them when
 # it ends, from a property: a deferred call would evaluate the variable
@@ -336,9 +377,10 @@ function(_fernwright_deferred_source_groups)
   endforeach()
 endfunction()
 
-# Walks <top> for <command> and sets, in the caller's scope, the answer's
-# variables (_fernwright_sources, ...). <name> names the request, the answer
-# and the record in <build directory>/fernwright/.
+# Walks <top> for <command> and sets, in the caller's scope,
+# _fernwright_answer, the answer for the caller to include(), and what
+# _fernwright_take_answer() needs. <name> names the request, the answer and
+# the record in <build directory>/fernwright/.
 function(_fernwright_walk command name top request)
   _fernwright_program("${command}" program)
   set(path "")
@@ -408,13 +450,32 @@ function(_fernwright_walk command name top request)
     string(STRIP "${error}" error)
     message(FATAL_ERROR "${command}: fernwright-scan failed on '${path}' (${result}): ${error}")
   endif()
-  include("${directory}/${name}.answer")
+  set(_fernwright_answer "${directory}/${name}.answer" PARENT_SCOPE)
+  set(_fernwright_walked "${command}|${name}|${directory}|${program}|${follow}|${state}"
+      PARENT_SCOPE)
+  set(_fernwright_path "${path}" PARENT_SCOPE)
+endfunction()
+
+# Takes the answer that the caller of _fernwright_walk() include()d (in its
+# own scope, so that its lists, megabytes for a big tree, are not copied
+# once more to reach it): its messages, each directory kept as a configure
+# dependency, the build's check of the #include lines, the sources'
+# languages, and the walk's state for the check at the end of the
+# configure. Sets _fernwright_check_target in the caller's scope.
+function(_fernwright_take_answer)
+  string(REPLACE "|" ";" walked "${_fernwright_walked}")
+  list(GET walked 0 command)
+  list(GET walked 1 name)
+  list(GET walked 2 directory)
+  list(GET walked 3 program)
+  list(GET walked 4 follow)
+  list(GET walked 5 state)
   list(LENGTH _fernwright_directories directory_count)
   list(LENGTH _fernwright_sources source_count)
   message(CHECK_PASS "${directory_count} directories, ${source_count} sources")
   _fernwright_messages("${command}")
   if(_fernwright_error_count GREATER 0)
-    message(FATAL_ERROR "${command}: nothing is taken from '${path}'")
+    message(FATAL_ERROR "${command}: nothing is taken from '${_fernwright_path}'")
   endif()
   if(_fernwright_directories)
     set(depends "${_fernwright_directories}")
@@ -439,15 +500,6 @@ function(_fernwright_walk command name top request)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _fernwright_finish)
   endif()
   set(_fernwright_check_target "${check_target}" PARENT_SCOPE)
-  foreach(variable IN ITEMS top directories sources headers include_directories languages
-                           assembler_with_cpp)
-    set(_fernwright_${variable} "${_fernwright_${variable}}" PARENT_SCOPE)
-  endforeach()
-  foreach(language IN LISTS _fernwright_languages)
-    set(_fernwright_sources_${language} "${_fernwright_sources_${language}}" PARENT_SCOPE)
-    set(_fernwright_set_language_${language} "${_fernwright_set_language_${language}}"
-        PARENT_SCOPE)
-  endforeach()
 endfunction()
 
 function(fernwright_scan prefix top)
@@ -461,6 +513,8 @@ function(fernwright_scan prefix top)
     endforeach()
   endif()
   _fernwright_walk(fernwright_scan "${prefix}" "${top}" "${_fernwright_request}")
+  include("${_fernwright_answer}")
+  _fernwright_take_answer()
   set(${prefix}_TOP "${_fernwright_top}" PARENT_SCOPE)
   set(${prefix}_SOURCES "${_fernwright_sources}" PARENT_SCOPE)
   set(${prefix}_HEADERS "${_fernwright_headers}" PARENT_SCOPE)
@@ -496,6 +550,8 @@ function(fernwright_add_directories target top)
     string(APPEND _fernwright_request "definition ${escaped}\n")
   endforeach()
   _fernwright_walk(fernwright_add_directories "${target}" "${top}" "${_fernwright_request}")
+  include("${_fernwright_answer}")
+  _fernwright_take_answer()
   if(_fernwright_check_target)
     add_dependencies("${target}" "${_fernwright_check_target}")
   endif()
@@ -507,14 +563,16 @@ function(fernwright_add_directories target top)
   if(include_directories)
     target_include_directories("${target}" ${scope} ${include_directories})
   endif()
-  set(files ${_fernwright_sources} ${_fernwright_headers})
-  if(files)
-    target_sources("${target}" PRIVATE ${files})
+  if(_fernwright_sources OR _fernwright_headers)
+    target_sources("${target}" PRIVATE ${_fernwright_sources} ${_fernwright_headers})
+    _fernwright_groups_read(groups)
     get_target_property(target_directory "${target}" SOURCE_DIR)
-    if(target_directory STREQUAL CMAKE_CURRENT_SOURCE_DIR)
-      source_group(TREE "${_fernwright_top}" FILES ${files})
+    if(NOT groups)
+    elseif(target_directory STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      source_group(TREE "${_fernwright_top}" FILES ${_fernwright_sources} ${_fernwright_headers})
     else()
-      _fernwright_defer_source_group("${target_directory}" "${_fernwright_top}" "${files}")
+      _fernwright_defer_source_group("${target_directory}" "${_fernwright_top}"
+                                     "${_fernwright_sources};${_fernwright_headers}")
     endif()
   endif()
 endfunction()

@@ -93,11 +93,28 @@ void append_list(std::string& out, std::string_view variable,
   if (items.empty()) {
     return;
   }
+  // list(APPEND) joins its arguments with ';', so items joined so in fewer
+  // arguments give the same value. CMake's parser holds each argument of
+  // the script at about a hundred bytes besides its text (130,000 paths of
+  // a 50,000-directory tree cost 23 MB an argument each, 13 MB in runs),
+  // but reads one long bracket argument in time that grows with the square
+  // of its length (a 2.5 MB one took 4 s): runs of about 4 KiB.
+  constexpr std::size_t k_run_bytes = 4096;
   out += "list(APPEND ";
   out.append(variable);
-  for (const std::string& item : items) {
-    out += "\n  ";
-    append_bracket(out, item);
+  std::string run;
+  std::size_t in_run = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (in_run++ > 0) {
+      run += ';';
+    }
+    run += items[i];
+    if (run.size() >= k_run_bytes || i + 1 == items.size()) {
+      out += "\n  ";
+      append_bracket(out, run);
+      run.clear();
+      in_run = 0;
+    }
   }
   out += ")\n";
 }

@@ -37,9 +37,12 @@ std::string request_value(std::string_view value);
 // drops, so that a value that begins with one keeps it.
 void append_bracket(std::string& out, std::string_view value);
 
-// Appends "list(APPEND <variable> ...)" with each of `items` as a bracket
-// argument, or nothing when there are none. (list(APPEND) reads no keyword,
-// so an item named PARENT_SCOPE or CACHE stays an item.)
+// Appends "list(APPEND <variable> ...)" that appends `items`, or nothing
+// when there are none: runs of them joined with ';', each run one bracket
+// argument, which gives the variable the same value as an argument an item
+// would. Items must fit in a list (see fits_in_list) to stay items after
+// it. (list(APPEND) reads no keyword, so an item named PARENT_SCOPE or
+// CACHE stays an item.)
 void append_list(std::string& out, std::string_view variable,
                  const std::vector<std::string>& items);
 

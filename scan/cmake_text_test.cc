@@ -63,7 +63,35 @@ TEST(Answer, BracketArgumentsHoldAnyText) {
   append_list(out, "v", {});
   EXPECT_EQ(out, "");
   append_list(out, "v", {"PARENT_SCOPE", "b"});
-  EXPECT_EQ(out, "list(APPEND v\n  [[\nPARENT_SCOPE]]\n  [[\nb]])\n");
+  EXPECT_EQ(out, "list(APPEND v\n  [[\nPARENT_SCOPE;b]])\n");
+}
+
+// Many items go in runs of a few KiB, one argument each, which list(APPEND)
+// joins with ';' again: every item once, in order, the empty one too.
+TEST(Answer, LongListsGoInRunsThatJoinToTheItems) {
+  std::vector<std::string> items = {""};
+  for (int i = 0; i < 3000; ++i) {
+    items.push_back("/top/dir" + std::to_string(i) + (i % 2 == 0 ? "/x]=]y[" : ""));
+  }
+  std::string out;
+  append_list(out, "v", items);
+  std::string joined;
+  std::size_t arguments = 0;
+  for (std::size_t at = out.find("\n  ["); at != std::string::npos;
+       at = out.find("\n  [", at + 1)) {
+    std::size_t level = out.find_first_not_of('=', at + 4) - (at + 4);
+    std::size_t text = at + 4 + level + 2;  // after "[", the '=', "[" and "\n"
+    std::size_t end = out.find("]" + std::string(level, '=') + "]", text);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(end - text, 8192U);
+    joined += (arguments++ > 0 ? ";" : "") + out.substr(text, end - text);
+  }
+  EXPECT_GT(arguments, 4U);
+  std::string expected;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    expected += (i > 0 ? ";" : "") + items[i];
+  }
+  EXPECT_EQ(joined, expected);
 }
 
 TEST(Answer, TextsThatMayHoldASemicolonGetAVariableEach) {

@@ -226,9 +226,15 @@ std::string answer_text(const std::string& top, const Selection& selection,
         }
       }
     }
-    out += "set(_fernwright_sources_" + language + " \"\")\n";
+    if (in_language.size() == sources.size()) {
+      // The usual tree, in one language: its list once in the answer (at
+      // 50,000 directories 5.3 MB for CMake to read instead of 7.4 MB).
+      out += "set(_fernwright_sources_" + language + " \"${_fernwright_sources}\")\n";
+    } else {
+      out += "set(_fernwright_sources_" + language + " \"\")\n";
+      append_list(out, "_fernwright_sources_" + language, in_language);
+    }
     out += "set(_fernwright_set_language_" + language + " \"\")\n";
-    append_list(out, "_fernwright_sources_" + language, in_language);
     append_list(out, "_fernwright_set_language_" + language, to_set);
   }
   std::vector<std::string> unknown;

@@ -250,6 +250,24 @@ TEST(CMakeSelection, EachPatternIsOneArgumentWhateverItsBrackets) {
       << refused.err;
 }
 
+// A pattern's backslash reaches the program as written: "\#" is git's
+// escape for a name that begins with '#', which would otherwise be a
+// comment.
+TEST(CMakeSelection, APatternsEscapeReachesTheProgram) {
+  TempDir temp;
+  std::string project = temp / "project";
+  make_directories(project + "/fw");
+  write_file(project + "/fw/#notes.c", "");
+  write_file(project + "/fw/keep.c", "");
+  write_project(project, "fw", R"(EXCLUDE "\\#notes.c")");
+  RunResult configured = configure(project, project + "/build");
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  EXPECT_EQ(configured.err.find("match nothing"), std::string::npos) << configured.err;
+  std::string record = read_file(project + "/build/fernwright/app.txt").value_or("");
+  EXPECT_NE(record.find("source\tkeep.c\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("source\t#notes.c"), std::string::npos) << record;
+}
+
 // The limit of the command line, over the whole compile line at the end of
 // the configure: a small one fails the configure, naming the lengths, the
 // limit and what to do; the default lets a tree of 3,000 directories build

@@ -588,6 +588,78 @@ find_package(fernwright CONFIG REQUIRED)
   expect_seen(project + "/build/app", expected);
 }
 
+// The files are grouped by their directories for an IDE that reads the
+// groups: over Ninja one asks the file API for the code model with a query
+// in the build tree before it configures. (Without a reader the groups are
+// not made.)
+TEST(CMakeHelper, AnIdeAskingForTheCodeModelGetsTheTreesGroups) {
+  TempDir temp;
+  std::string project = temp / "project";
+  make_directories(project + "/fw/drivers/uart");
+  make_directories(project + "/fw/inc");
+  write_file(project + "/fw/main.c", "int main(void) { return 0; }\n");
+  write_file(project + "/fw/drivers/uart/uart.c", "int uart;\n");
+  write_file(project + "/fw/inc/board.h", "");
+  write_helper_project(project, "fw");
+  std::string build = project + "/build";
+  make_directories(build + "/.cmake/api/v1/query");
+  write_file(build + "/.cmake/api/v1/query/codemodel-v2", "");
+  RunResult configured = configure(project, build);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+  RunResult reply = run_program(
+      {"sh", "-c", "cat \"$0\"/.cmake/api/v1/reply/target-app-*.json", build}, project);
+  ASSERT_EQ(reply.status, 0) << reply.err;
+  std::size_t at = reply.out.find("\"sourceGroups\"");
+  ASSERT_NE(at, std::string::npos) << reply.out;
+  std::string groups = flat(reply.out.substr(at));
+  for (const char* name : {"\"name\" : \"drivers\\\\uart\"", "\"name\" : \"inc\"",
+                           "\"name\" : \"\""}) {
+    EXPECT_NE(groups.find(name), std::string::npos) << name << "\n" << groups;
+  }
+}
+
+// fernwright_scan() gives each language's sources, whether the tree has
+// one language (whose list the answer gives once) or several.
+TEST(CMakeHelper, ScanGivesTheSourcesOfEachLanguage) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> files;
+    const char* expected;  // "<language>=<file>,...;..." in the order of the languages
+  };
+  const Row rows[] = {
+      {"C alone", {"a.c", "d/b.c"}, "C=a.c,d/b.c"},
+      {"C, C++ and assembler",
+       {"a.c", "d/b.S", "d/e.cpp", "f.c"},
+       "ASM=d/b.S;C=a.c,f.c;CXX=d/e.cpp"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir temp;
+    std::string project = temp / "project";
+    for (const std::string& file : row.files) {
+      make_directories(project + "/fw/" + file.substr(0, file.rfind('/') + 1));
+      write_file(project + "/fw/" + file, "");
+    }
+    write_file(project + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C CXX ASM)
+find_package(fernwright CONFIG REQUIRED)
+fernwright_scan(fw fw)
+set(seen "")
+foreach(language IN ITEMS ASM C CXX)
+  if(DEFINED fw_${language}_SOURCES)
+    list(JOIN fw_${language}_SOURCES "," files)
+    string(REPLACE "${fw_TOP}/" "" files "${files}")
+    list(APPEND seen "${language}=${files}")
+  endif()
+endforeach()
+file(WRITE "${CMAKE_BINARY_DIR}/seen" "${seen}")
+)");
+    RunResult configured = configure(project, project + "/build");
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    EXPECT_EQ(read_file(project + "/build/seen").value_or(""), row.expected);
+  }
+}
+
 // The same tree, listed in two orders by two file systems, gives the target
 // its directories and sources in one order: the same firmware anywhere.
 TEST(CMakeHelper, TheOrderDependsOnTheTreeAlone) {
