@@ -4,12 +4,19 @@
 //
 // The map:
 //   main.cc            this entry: arguments in, the result as an exit status
-//   program.{h,cc}     the commands: read a request, do the work, write the answer
+//   program.{h,cc}     the commands' names; each reads a request, does its
+//                      work and writes its answer (commands.h):
+//     walk_command.cc      walk a tree and choose what a target gets
+//     check_command.cc     the checks at the end of a configure
+//     includes_command.cc  the build's check of a followed walk's #include lines
 //   cmake_text.{h,cc}  the request's lines and the answer's bracket arguments
 //   scan_walk.{h,cc}   the walk (generator/walk.cc) feeding the selection
 //   selection.{h,cc}   pure: directories, sources, include directories, warnings
 //   pattern.{h,cc}     pure: EXCLUDE and FIRST patterns, as git reads them
+//   follow.{h,cc}      pure: the include directories the #include lines need
 //   include_lines.{h,cc}  pure: the #include lines and #defines of a file
+//   check.{h,cc}       pure: compile lines' length and limits
+//   tree_files.{h,cc}  the walked tree's files for the follow, and the disk's
 //   host.h             files, text and real paths (host_posix.cc, host_win32.cc)
 
 #include <string>
