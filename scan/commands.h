@@ -38,6 +38,7 @@ struct FollowState {
   std::string stale;
   std::vector<std::string> directories;
   std::vector<std::string> files;
+  std::vector<std::string> unwalked;
   std::vector<std::string> given;
   FollowInput input;
 };

@@ -115,6 +115,7 @@ class Follower {
   std::deque<std::string> queue_;
   std::vector<MacroSite> macros_;
   std::map<std::pair<std::string, std::size_t>, std::vector<std::size_t>> hit_cache_;
+  std::unordered_map<std::string, std::size_t> candidate_index_;
   std::vector<bool> needed_;
   std::vector<IncludeSite> needed_by_;
   std::map<std::string, FoundThroughDirectory> found_;
@@ -152,9 +153,28 @@ const std::vector<std::size_t>& Follower::hits(const std::string& name, std::siz
     return cached->second;
   }
   std::vector<std::size_t> found;
-  for (std::size_t i = start; i < input_.candidates.size(); ++i) {
-    if (files_.is_file(joined(input_.candidates[i], name))) {
-      found.push_back(i);
+  std::vector<std::string> directories;
+  if (files_.directories_with(name, directories)) {
+    // From the directories that have the name to the candidates among
+    // them: one look-up each, where asking each candidate costs one each.
+    if (candidate_index_.empty()) {
+      for (std::size_t i = 0; i < input_.candidates.size(); ++i) {
+        candidate_index_.emplace(folded(input_.candidates[i], input_.fold_case), i);
+      }
+    }
+    for (const std::string& directory : directories) {
+      auto at = candidate_index_.find(folded(directory, input_.fold_case));
+      if (at != candidate_index_.end() && at->second >= start) {
+        found.push_back(at->second);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+  } else {
+    for (std::size_t i = start; i < input_.candidates.size(); ++i) {
+      if (files_.is_file(joined(input_.candidates[i], name))) {
+        found.push_back(i);
+      }
     }
   }
   return hit_cache_.emplace(key, std::move(found)).first->second;

@@ -25,6 +25,13 @@ class TreeFiles {
   virtual bool is_file(const std::string& path) = 0;
   // The text of the file at `path`; false if it cannot be read.
   virtual bool read(const std::string& path, std::string& text) = 0;
+  // Every directory D of the tree for which D/`name` is a file, in any
+  // order, where the tree can tell without asking about each directory;
+  // false where it cannot (then each candidate is asked with is_file).
+  virtual bool directories_with(const std::string& /*name*/,
+                                std::vector<std::string>& /*directories*/) {
+    return false;
+  }
 
  protected:
   ~TreeFiles() = default;

@@ -380,14 +380,18 @@ Selection Selector::finish() {
         auto found = index_.find(path);
         if (found == index_.end() || directories_[found->second].gone) {
           holds_other[d] = true;  // left out, or not walked: still found by an #include
+          selection.unwalked.push_back(path);
         }
         continue;
       }
-      if (entry.name == k_tool_output) {
+      if (entry.kind == EntryKind::link_to_directory) {
+        selection.unwalked.push_back(path);
+      } else {
         selection.files.push_back(path);
+      }
+      if (entry.name == k_tool_output) {
         continue;
       }
-      selection.files.push_back(path);
       int excluded = decide(path, false);
       if (excluded >= 0) {
         holds_other[d] = true;
@@ -456,6 +460,7 @@ Selection Selector::finish() {
             [](const Source& a, const Source& b) { return path_less(a.path, b.path); });
   std::sort(selection.headers.begin(), selection.headers.end(), path_less);
   std::sort(selection.files.begin(), selection.files.end(), path_less);
+  std::sort(selection.unwalked.begin(), selection.unwalked.end(), path_less);
 
   // Include directories: those that hold, or have beneath them, anything
   // but sources and kept directories. (In reverse path order every

@@ -78,6 +78,9 @@ struct Selection {
   // Every file (not directory) of the kept directories, those left out by
   // a pattern too, in path order: what an #include can find.
   std::vector<std::string> files;
+  // Directories of the kept ones that were not walked (left out, or links
+  // to one): what an #include finds there only the disk can say.
+  std::vector<std::string> unwalked;
   std::vector<LeftOut> left_out;
   std::vector<std::string> warnings;
   // What fails the configure; nothing else counts once there is one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,12 +16,17 @@ namespace fernwright::scan {
 // asked of the disk.
 class WalkedTreeFiles final : public TreeFiles {
  public:
-  // `directories` and `files` relative to `top`, as the selection gives them.
+  // `directories`, `files` and `unwalked` relative to `top`, as the
+  // selection gives them.
   WalkedTreeFiles(std::string top, const std::vector<std::string>& directories,
-                  const std::vector<std::string>& files, bool fold_case);
+                  const std::vector<std::string>& files,
+                  const std::vector<std::string>& unwalked, bool fold_case);
 
   bool is_file(const std::string& path) override;
   bool read(const std::string& path, std::string& text) override;
+  // By the name's last part, from the files listed; through a directory
+  // that was not walked, from the disk.
+  bool directories_with(const std::string& name, std::vector<std::string>& directories) override;
 
  private:
   std::string key(const std::string& path) const;
@@ -29,6 +35,9 @@ class WalkedTreeFiles final : public TreeFiles {
   bool fold_case_;
   std::unordered_set<std::string> directories_;
   std::unordered_set<std::string> files_;
+  // By the folded last name: the files, and the directories not walked.
+  std::unordered_map<std::string, std::vector<std::string>> files_by_name_;
+  std::unordered_map<std::string, std::vector<std::string>> unwalked_by_name_;
 };
 
 }  // namespace fernwright::scan

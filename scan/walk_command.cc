@@ -267,6 +267,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
   state.stale = request.stale;
   state.directories = selection.directories;
   state.files = selection.files;
+  state.unwalked = selection.unwalked;
   FollowInput& input = state.input;
   for (const Source& source : selection.sources) {
     input.sources.push_back(source.path);
@@ -278,7 +279,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
   input.compile_definitions = request.definitions;
   input.allow_shadowing = request.options.allow_shadowing;
   input.fold_case = request.options.fold_case;
-  WalkedTreeFiles files(top, state.directories, state.files, state.fold_case);
+  WalkedTreeFiles files(top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(input, files);
 
   auto shown = [&](const std::string& path) { return absolute(top, path); };
@@ -440,6 +441,7 @@ std::string follow_state_text(const FollowState& state) {
   };
   lines("directory", state.directories);
   lines("file", state.files);
+  lines("unwalked", state.unwalked);
   lines("given", state.given);
   lines("source", state.input.sources);
   lines("with_cpp", state.input.assembler_with_cpp);
@@ -462,6 +464,8 @@ bool parse_follow_state(const RequestLines& lines, FollowState& state, std::stri
       state.directories.push_back(value);
     } else if (key == "file") {
       state.files.push_back(value);
+    } else if (key == "unwalked") {
+      state.unwalked.push_back(value);
     } else if (key == "given") {
       state.given.push_back(value);
     } else if (key == "source") {
