@@ -186,18 +186,8 @@ class SystemDirectories final : public DirectorySource {
 
   bool type_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
                unsigned long& error) override {
-    DirectoryHandle entry =
-        open_relative(parent, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_OPEN_REPARSE_POINT,
-                      error);
-    if (entry == k_no_directory) {
-      return false;
-    }
-    IO_STATUS_BLOCK status_block;
     FILE_ATTRIBUTE_TAG_INFO tag;
-    NTSTATUS status = query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
-    CloseHandle(as_handle(entry));
-    if (status < 0) {
-      error = status_to_error_(status);
+    if (!attributes_of(parent, name, FILE_OPEN_REPARSE_POINT, tag, error)) {
       return false;
     }
     type = type_of_attributes(tag.FileAttributes, tag.ReparseTag);
@@ -207,16 +197,8 @@ class SystemDirectories final : public DirectorySource {
   // Opened through every link, as a compiler opens the file.
   bool target_of(DirectoryHandle parent, NativeStringView name, EntryType& type,
                  unsigned long& error) override {
-    DirectoryHandle entry = open_relative(parent, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, error);
-    if (entry == k_no_directory) {
-      return false;
-    }
-    IO_STATUS_BLOCK status_block;
     FILE_ATTRIBUTE_TAG_INFO tag;
-    NTSTATUS status = query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
-    CloseHandle(as_handle(entry));
-    if (status < 0) {
-      error = status_to_error_(status);
+    if (!attributes_of(parent, name, 0, tag, error)) {
       return false;
     }
     type = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::directory
@@ -308,6 +290,25 @@ class SystemDirectories final : public DirectorySource {
       return k_no_directory;
     }
     return as_directory(handle);
+  }
+
+  // The attributes and reparse tag of the entry `name` of `parent`, opened
+  // with `options` (FILE_OPEN_REPARSE_POINT: the link itself).
+  bool attributes_of(DirectoryHandle parent, NativeStringView name, ULONG options,
+                     FILE_ATTRIBUTE_TAG_INFO& tag, unsigned long& error) {
+    DirectoryHandle entry =
+        open_relative(parent, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, options, error);
+    if (entry == k_no_directory) {
+      return false;
+    }
+    IO_STATUS_BLOCK status_block;
+    NTSTATUS status = query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
+    CloseHandle(as_handle(entry));
+    if (status < 0) {
+      error = status_to_error_(status);
+      return false;
+    }
+    return true;
   }
 
   NTSTATUS query(DirectoryHandle directory, IO_STATUS_BLOCK& status_block, void* information,
