@@ -127,6 +127,25 @@ TEST(CMakeFollow, ReadsTheTargetsOtherSourcesToo) {
       << refused.err;
 }
 
+// A build directory whose path holds a '|' (or anything else a separator
+// could cut at) takes the same, its build's check included.
+TEST(CMakeFollow, ABuildDirectoryOfAnyNameTakesTheSame) {
+  TempDir temp;
+  std::string project = temp / "project";
+  write_tree(project + "/fw", {{"main.c", "#include \"msg.h\"\nint main(void) { return MSG; }\n"},
+                               {"inc/msg.h", "#define MSG 0\n"}});
+  write_project(project, "");
+  std::string build_directory = project + "/build|x";
+  RunResult configured =
+      run_cmake({"-S", project, "-B", build_directory, "-G", "Ninja",
+                 "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
+                project);
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  RunResult built = run_cmake({"--build", build_directory}, project);
+  EXPECT_EQ(built.status, 0) << built.out << built.err;
+  EXPECT_NE(built.out.find("Checking the #include lines"), std::string::npos) << built.out;
+}
+
 // A macro include is followed through a #define of the tree and through a
 // compile definition; one that cannot be followed keeps the default rule's
 // directories, and the configure names its line.
