@@ -128,7 +128,9 @@ TEST(CMakeFollow, ReadsTheTargetsOtherSourcesToo) {
 }
 
 // A build directory whose path holds a '|' (or anything else a separator
-// could cut at) takes the same, its build's check included.
+// could cut at) takes the same: its walk's state reaches the check at the
+// end of the configure. (Only the configure: CMake 4.3.1 regenerates
+// build.ninja for ever in such a directory, whatever the project.)
 TEST(CMakeFollow, ABuildDirectoryOfAnyNameTakesTheSame) {
   TempDir temp;
   std::string project = temp / "project";
@@ -141,9 +143,11 @@ TEST(CMakeFollow, ABuildDirectoryOfAnyNameTakesTheSame) {
                  "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
                 project);
   ASSERT_EQ(configured.status, 0) << configured.err;
-  RunResult built = run_cmake({"--build", build_directory}, project);
-  EXPECT_EQ(built.status, 0) << built.out << built.err;
-  EXPECT_NE(built.out.find("Checking the #include lines"), std::string::npos) << built.out;
+  EXPECT_EQ(read_file(build_directory + "/app.inc"), project + "/fw/inc\n");
+  std::string request = read_file(build_directory + "/fernwright/check.request").value_or("");
+  EXPECT_NE(request.find("state " + build_directory + "/fernwright/app.state\n"),
+            std::string::npos)
+      << request;
 }
 
 // A macro include is followed through a #define of the tree and through a
