@@ -298,13 +298,13 @@ void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_e
   }
 }
 
-#define FERNWRIGHT_INSTANTIATE(Char)                                                           \
-  template std::size_t emitted_path_offset<Char>(TextView<Char>, PathStyle);                  \
-  template Text<Char> emitted_path<Char>(TextView<Char>, std::size_t, PathStyle);             \
-  template bool is_plain_path<Char>(TextView<Char>);                                          \
-  template const char* cmake_cannot_read<Char>(TextView<Char>, PathStyle);                    \
-  template bool looks_like_source<Char>(TextView<Char>, bool);                                \
-  template Block<Char> directory_block<Char>(TextView<Char>, BlockOptions);                   \
+#define FERNWRIGHT_INSTANTIATE(Char)                                              \
+  template std::size_t emitted_path_offset<Char>(TextView<Char>, PathStyle);      \
+  template Text<Char> emitted_path<Char>(TextView<Char>, std::size_t, PathStyle); \
+  template bool is_plain_path<Char>(TextView<Char>);                              \
+  template const char* cmake_cannot_read<Char>(TextView<Char>, PathStyle);        \
+  template bool looks_like_source<Char>(TextView<Char>, bool);                    \
+  template Block<Char> directory_block<Char>(TextView<Char>, BlockOptions);       \
   template void append_block<Char>(Text<Char>&, TextView<Char>, TextView<Char>, BlockOptions);
 
 FERNWRIGHT_INSTANTIATE(char)

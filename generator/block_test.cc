@@ -37,11 +37,9 @@ TEST(EmittedPath, CutsAtTheStartsOwnName) {
       {"C:\\", "C:\\", PathStyle::windows, "C:/"},
       {"C:\\", "C:\\tools\\bin", PathStyle::windows, "C:/tools/bin"},
       {"\\\\server\\share", "\\\\server\\share", PathStyle::windows, "//server/share"},
-      {"\\\\server\\share", "\\\\server\\share\\tools", PathStyle::windows,
-       "//server/share/tools"},
+      {"\\\\server\\share", "\\\\server\\share\\tools", PathStyle::windows, "//server/share/tools"},
       {"\\\\server\\share\\", "\\\\server\\share\\", PathStyle::windows, "//server/share/"},
-      {"\\\\server\\share\\proj", "\\\\server\\share\\proj\\a", PathStyle::windows,
-       "proj/a"},
+      {"\\\\server\\share\\proj", "\\\\server\\share\\proj\\a", PathStyle::windows, "proj/a"},
       // On POSIX two leading slashes are no share.
       {"//server/share", "//server/share/a", PathStyle::posix, "share/a"},
       // A backslash is a separator on Windows only; on POSIX it is part of a name.
@@ -70,7 +68,7 @@ const char* const k_fixed[] = {
 
 struct BlockCase {
   std::string emitted;
-  std::string include_argument;  // what line 1 writes for the path
+  std::string include_argument;   // what line 1 writes for the path
   std::string pattern_directory;  // what line 2 writes before each suffix
 };
 
@@ -125,11 +123,11 @@ TEST(DirectoryBlock, QuotesAndEscapesWhatCMakeWouldRead) {
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.emitted);
     Block<char> block = directory_block<char>(c.emitted);
-    EXPECT_EQ(block[0], "target_include_directories(${project_elf} PRIVATE " +
-                            c.include_argument + ")");
+    EXPECT_EQ(block[0],
+              "target_include_directories(${project_elf} PRIVATE " + c.include_argument + ")");
     const std::string& d = c.pattern_directory;
-    EXPECT_EQ(block[1], "file(GLOB dir_sources \"" + d + "/*.c\"  \"" + d + "/*.cpp\"  \"" + d +
-                            "/*.S\"  )");
+    EXPECT_EQ(block[1],
+              "file(GLOB dir_sources \"" + d + "/*.c\"  \"" + d + "/*.cpp\"  \"" + d + "/*.S\"  )");
     for (std::size_t i = 2; i < k_block_lines; ++i) {
       EXPECT_EQ(block[i], k_fixed[i - 2]);
     }
@@ -150,15 +148,15 @@ TEST(DirectoryBlock, ADirectoryLikeASourceMakesTheGlobListFilesOnly) {
 TEST(LooksLikeSource, MatchesTheGlobsPatterns) {
   struct Case {
     const char* name;
-    bool exact;        // matched with case
-    bool any_case;     // matched without regard to case
+    bool exact;     // matched with case
+    bool any_case;  // matched without regard to case
   };
   const Case cases[] = {
-      {"util.c", true, true},   {"x.cpp", true, true},   {"start.S", true, true},
-      {".c", true, true},       {"a.b.c", true, true},   {"util.C", false, true},
-      {"x.CPP", false, true},   {"start.s", false, true}, {"c", false, false},
-      {"x.cc", false, false},   {"x.cxx", false, false}, {"x.c.bak", false, false},
-      {"x.h", false, false},    {"xc", false, false},    {"x.cp", false, false},
+      {"util.c", true, true}, {"x.cpp", true, true},    {"start.S", true, true},
+      {".c", true, true},     {"a.b.c", true, true},    {"util.C", false, true},
+      {"x.CPP", false, true}, {"start.s", false, true}, {"c", false, false},
+      {"x.cc", false, false}, {"x.cxx", false, false},  {"x.c.bak", false, false},
+      {"x.h", false, false},  {"xc", false, false},     {"x.cp", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,9 +26,9 @@ bool TextEncoder::append(NativeStringView text, std::string& out) const {
   // which NTFS allows in names, fails the call instead of becoming U+FFFD.
   int capacity = static_cast<int>(text.size() * 3);
   out.resize(old_size + static_cast<std::size_t>(capacity));
-  int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
-                                 static_cast<int>(text.size()), out.data() + old_size, capacity,
-                                 nullptr, nullptr);
+  int size =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          out.data() + old_size, capacity, nullptr, nullptr);
   if (size <= 0) {
     out.resize(old_size);
     return false;

@@ -61,8 +61,8 @@ bool OutputFile::open_replacing(NativeStringView /*directory*/, NativeStringView
         unlink(name_.c_str()) != 0 && errno != ENOENT) {
       return fail(error, "cannot delete", errno);
     }
-    int fd = open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+    int fd =
+        open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       handle_ = fd;
       return true;
@@ -74,8 +74,7 @@ bool OutputFile::open_replacing(NativeStringView /*directory*/, NativeStringView
       return fail(error, "cannot open", reason);
     }
   }
-  return fail(error, "cannot open",
-              "another program created it again each time it was deleted");
+  return fail(error, "cannot open", "another program created it again each time it was deleted");
 }
 
 bool OutputFile::flush(Error& error) {

@@ -161,8 +161,7 @@ bool OutputFile::fail(Error& error, const char* what, const char* reason) {
   return false;
 }
 
-bool OutputFile::open_replacing(NativeStringView directory, NativeStringView name,
-                                Error& error) {
+bool OutputFile::open_replacing(NativeStringView directory, NativeStringView name, Error& error) {
   name_ = name;
   std::wstring folder = long_path_form(directory);
   if (folder.back() != L'\\') {

@@ -13,8 +13,8 @@ std::string to_utf8(NativeStringView text) {
   if (text.empty()) {
     return {};
   }
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                 0, nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
                       nullptr, nullptr);
@@ -58,18 +58,17 @@ bool current_directory(NativeString& path, Error& error) {
 
 std::string system_reason(unsigned long code) {
   wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (length == 0 || text == nullptr) {
     return "error " + std::to_string(code);
   }
   std::wstring reason(text, length);
   LocalFree(text);
   // One line, no full stop, as the other messages.
-  while (!reason.empty() &&
-         (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L'.' ||
-          reason.back() == L' ')) {
+  while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' ||
+                             reason.back() == L'.' || reason.back() == L' ')) {
     reason.pop_back();
   }
   return to_utf8(reason);
@@ -87,8 +86,8 @@ void print_error(const Error& error) {
     DWORD mode;
     if (GetConsoleMode(stream, &mode)) {
       // A console shows UTF-16 right whatever its code page.
-      int size = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
-                                     nullptr, 0);
+      int size =
+          MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
       std::wstring wide(static_cast<std::size_t>(size), L'\0');
       MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
                           size);

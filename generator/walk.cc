@@ -45,11 +45,11 @@ struct Frame {
   bool evicted = false;
   bool through_placeholder = false;
   DirectoryId id;
-  NativeString names;            // subdirectories, each followed by '\0'
-  std::vector<Child> children;   // what the listing said of each, if anything
-  std::size_t next = 0;          // offset in `names` of the next one to walk
+  NativeString names;           // subdirectories, each followed by '\0'
+  std::vector<Child> children;  // what the listing said of each, if anything
+  std::size_t next = 0;         // offset in `names` of the next one to walk
   std::size_t next_child = 0;
-  std::size_t name_offset = 0;   // this directory's own name in its parent's `names`
+  std::size_t name_offset = 0;  // this directory's own name in its parent's `names`
   std::size_t path_length = 0;
 
   bool done() const { return next == names.size(); }
@@ -224,8 +224,7 @@ void Walker::Collector::keep(NativeStringView name, EntryType type, EntryType ta
   walker_.entry_names_ += NativeChar{0};
 }
 
-bool Walker::list(DirectoryHandle directory, Frame& frame, Listing& listing,
-                  unsigned long& error) {
+bool Walker::list(DirectoryHandle directory, Frame& frame, Listing& listing, unsigned long& error) {
   entry_names_.clear();
   entry_kinds_.clear();
   Collector collector(*this, directory, frame);
@@ -252,9 +251,8 @@ bool Walker::list(DirectoryHandle directory, Frame& frame, Listing& listing,
 
 bool Walker::walk() {
   unsigned long error = 0;
-  DirectoryHandle start = open_with_room(k_none, error, [&] {
-    return source_.open_start(path_, error);
-  });
+  DirectoryHandle start =
+      open_with_room(k_none, error, [&] { return source_.open_start(path_, error); });
   if (start == k_no_directory) {
     return skip_or_fail(error, path_) == Outcome::skip;
   }
@@ -301,8 +299,8 @@ bool Walker::walk() {
     Frame& parent = frames_[top];
     std::size_t name_offset = parent.next;
     NativeStringView name = name_at(parent.names, name_offset);
-    Child listed = parent.next_child < parent.children.size() ? parent.children[parent.next_child]
-                                                              : Child{};
+    Child listed =
+        parent.next_child < parent.children.size() ? parent.children[parent.next_child] : Child{};
     ++parent.next_child;
     parent.next += name.size() + 1;
     path_.resize(parent.path_length);
@@ -361,9 +359,8 @@ bool Walker::walk() {
 
 // Opens the subdirectory `name` of frames_[parent_index] if it is still what
 // the listing said: a directory that is no link, with the listed ID.
-Outcome Walker::open_checked(std::size_t parent_index, NativeStringView name,
-                             const Child& listed, DirectoryHandle& opened,
-                             bool& through_placeholder) {
+Outcome Walker::open_checked(std::size_t parent_index, NativeStringView name, const Child& listed,
+                             DirectoryHandle& opened, bool& through_placeholder) {
   unsigned long error = 0;
   auto open = [&](bool through) {
     return open_with_room(parent_index, error, [&] {
@@ -501,9 +498,8 @@ bool Walker::pop() {
   if (frame.handle != k_no_directory) {
     if (index > 0 && frames_[index - 1].evicted && !frames_[index - 1].done()) {
       unsigned long error = 0;
-      DirectoryHandle parent = open_with_room(index, error, [&] {
-        return source_.open_parent(frames_[index].handle, error);
-      });
+      DirectoryHandle parent = open_with_room(
+          index, error, [&] { return source_.open_parent(frames_[index].handle, error); });
       if (parent != k_no_directory) {
         // Another directory there (this one was moved): the names decide.
         if (adopt_if_same(index - 1, parent) == Outcome::fail) {
@@ -553,9 +549,7 @@ Outcome Walker::reopen(std::size_t index) {
   std::size_t opening = base;  // the frame whose directory is being opened
   if (owned) {
     opening = 0;
-    handle = open_with_room(k_none, error, [&] {
-      return source_.open_start(path_of(0), error);
-    });
+    handle = open_with_room(k_none, error, [&] { return source_.open_start(path_of(0), error); });
     base = 1;
   } else {
     handle = frames_[base - 1].handle;

@@ -9,8 +9,8 @@ namespace fernwright {
 // What an entry of a directory is, links followed to their end.
 enum class EntryKind : unsigned char {
   regular,
-  directory,          // a subdirectory, which the walk enters
-  other,              // a FIFO, a device, a socket
+  directory,  // a subdirectory, which the walk enters
+  other,      // a FIFO, a device, a socket
   link_to_regular,
   link_to_directory,  // never entered
   link_to_other,      // to anything else, or to nothing (dangling, a loop)

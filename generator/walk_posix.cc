@@ -92,8 +92,7 @@ class SystemDirectories final : public DirectorySource {
                unsigned long& error) override {
     struct stat status;
     int result;
-    while ((result = fstatat(as_fd(parent), name.data(), &status,
-                             AT_SYMLINK_NOFOLLOW)) != 0 &&
+    while ((result = fstatat(as_fd(parent), name.data(), &status, AT_SYMLINK_NOFOLLOW)) != 0 &&
            errno == EINTR) {
     }
     if (result != 0) {

@@ -20,9 +20,7 @@ struct DirectoryId {
   std::uint64_t low = 0;
 
   bool known() const { return high != 0 || low != 0; }
-  bool operator==(const DirectoryId& other) const {
-    return high == other.high && low == other.low;
-  }
+  bool operator==(const DirectoryId& other) const { return high == other.high && low == other.low; }
   bool operator!=(const DirectoryId& other) const { return !(*this == other); }
 };
 
@@ -31,8 +29,8 @@ using DirectoryHandle = std::intptr_t;
 constexpr DirectoryHandle k_no_directory = -1;
 
 enum class EntryType : unsigned char {
-  other,      // a device, a FIFO, a socket: nothing the walk enters
-  regular,    // a regular file
+  other,    // a device, a FIFO, a socket: nothing the walk enters
+  regular,  // a regular file
   directory,
   link,       // a link (or name-surrogate reparse point) that may lead to a directory
   file_link,  // a link that the listing shows to be a file's (Windows): never a directory

@@ -37,7 +37,7 @@ struct Node {
   NativeString name;
   EntryType type = EntryType::directory;    // as its parent lists it
   EntryType actual = EntryType::directory;  // as type_of finds it
-  DirectoryId id;                         // its own; the listing says `listed_id`
+  DirectoryId id;                           // its own; the listing says `listed_id`
   DirectoryId listed_id;
   int parent = -1;
   std::vector<int> children;
@@ -46,7 +46,7 @@ struct Node {
   int opens_as = -1;         // another node is found at its name when opened
   unsigned long open_error = 0;
   unsigned long list_error = 0;
-  unsigned long type_error = 0;  // for type_of, when listed as unknown
+  unsigned long type_error = 0;           // for type_of, when listed as unknown
   EntryType target = EntryType::unknown;  // what a link leads to; unknown: nowhere
   unsigned long target_error = 0;
 };
@@ -372,8 +372,7 @@ TEST(Walk, GivesEntriesWithLinkTargetsAndLeavesOutDeclinedDirectories) {
 
     Lister lister;
     WalkFailure failure;
-    ASSERT_TRUE(walk_directories(start_path(), source, lister, failure,
-                                 WalkOptions{true, true}));
+    ASSERT_TRUE(walk_directories(start_path(), source, lister, failure, WalkOptions{true, true}));
     // 0 regular, 1 directory, 2 other, 3 to a regular file, 4 to a
     // directory, 5 to nothing.
     EXPECT_EQ(lister.lines,
@@ -401,8 +400,8 @@ TEST(Walk, GivesEntriesWithLinkTargetsAndLeavesOutDeclinedDirectories) {
 TEST(Walk, ADirectoryThatIsNotTheListedOneEndsTheRun) {
   struct Case {
     const char* name;
-    bool swapped;         // proj/b is another directory when opened
-    bool ids_disagree;    // the listing's IDs are never the handles'
+    bool swapped;       // proj/b is another directory when opened
+    bool ids_disagree;  // the listing's IDs are never the handles'
     bool listing_has_ids;
     const char* failed_at;  // nullptr: the whole tree is walked
   };
@@ -435,9 +434,9 @@ TEST(Walk, ADirectoryThatIsNotTheListedOneEndsTheRun) {
     Walked walked = walk(source);
     if (c.failed_at == nullptr) {
       EXPECT_TRUE(walked.ok);
-      EXPECT_EQ(walked.recorder.paths(),
-                (std::vector<std::string>{"proj", "proj/a", "proj/a/x", "proj/b", "proj/b/y",
-                                          "proj/c"}));
+      EXPECT_EQ(
+          walked.recorder.paths(),
+          (std::vector<std::string>{"proj", "proj/a", "proj/a/x", "proj/b", "proj/b/y", "proj/c"}));
       // One query each: the ID, or without one in the listing, what it is.
       EXPECT_EQ(source.describes, 5);
       continue;
@@ -565,7 +564,7 @@ TEST(Walk, ADirectoryReplacedWhileItsHandleWasClosedEndsTheRun) {
 TEST(Walk, ADirectoryWhoseIdCannotBeNotedStaysOpen) {
   struct Case {
     const char* name;
-    bool describe_fails;  // for a reason of its own, for every directory
+    bool describe_fails;    // for a reason of its own, for every directory
     const char* failed_at;  // nullptr: the whole tree is walked
   };
   const Case cases[] = {
@@ -589,9 +588,9 @@ TEST(Walk, ADirectoryWhoseIdCannotBeNotedStaysOpen) {
     Walked walked = walk(source);
     if (c.failed_at == nullptr) {
       EXPECT_TRUE(walked.ok) << walked.failed_at();
-      EXPECT_EQ(walked.recorder.paths(), (std::vector<std::string>{"proj", "proj/a", "proj/a/b",
-                                                                   "proj/a/b/c", "proj/a/b2",
-                                                                   "proj/z"}));
+      EXPECT_EQ(walked.recorder.paths(),
+                (std::vector<std::string>{"proj", "proj/a", "proj/a/b", "proj/a/b/c", "proj/a/b2",
+                                          "proj/z"}));
       continue;
     }
     EXPECT_FALSE(walked.ok);
@@ -607,7 +606,7 @@ TEST(Walk, ADirectoryWhoseIdCannotBeNotedStaysOpen) {
 TEST(Walk, RunningOutWhileDescribingOrTypingFailsNamingTheDirectory) {
   struct Case {
     const char* name;
-    bool evicting;   // describe is asked while closing a handle to free one
+    bool evicting;  // describe is asked while closing a handle to free one
     unsigned long type_error;
     const char* failed_at;
   };

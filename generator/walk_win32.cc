@@ -203,14 +203,14 @@ class SystemDirectories final : public DirectorySource {
     }
     type = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryType::directory
            : (tag.FileAttributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryType::other
-                                                                 : EntryType::regular;
+                                                                : EntryType::regular;
     return true;
   }
 
   bool list(DirectoryHandle directory, EntrySink& sink, unsigned long& error) override {
     if (width_ != Width::narrow) {
-      NTSTATUS status = list_as<FILE_ID_EXTD_DIR_INFO>(directory, sink,
-                                                        k_file_id_extd_directory_information);
+      NTSTATUS status =
+          list_as<FILE_ID_EXTD_DIR_INFO>(directory, sink, k_file_id_extd_directory_information);
       if (width_ == Width::undecided && is_unsupported(status)) {
         width_ = Width::narrow;
       } else {
@@ -218,9 +218,9 @@ class SystemDirectories final : public DirectorySource {
         return finished(status, error);
       }
     }
-    return finished(list_as<FILE_ID_BOTH_DIR_INFO>(directory, sink,
-                                                   k_file_id_both_directory_information),
-                    error);
+    return finished(
+        list_as<FILE_ID_BOTH_DIR_INFO>(directory, sink, k_file_id_both_directory_information),
+        error);
   }
 
   void close(DirectoryHandle directory) override { CloseHandle(as_handle(directory)); }
@@ -258,9 +258,10 @@ class SystemDirectories final : public DirectorySource {
   }
 
   static DirectoryHandle open_path(const std::wstring& path, unsigned long& error) {
-    HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       return k_no_directory;
@@ -302,7 +303,8 @@ class SystemDirectories final : public DirectorySource {
       return false;
     }
     IO_STATUS_BLOCK status_block;
-    NTSTATUS status = query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
+    NTSTATUS status =
+        query(entry, status_block, &tag, sizeof tag, k_file_attribute_tag_information);
     CloseHandle(as_handle(entry));
     if (status < 0) {
       error = status_to_error_(status);
@@ -345,7 +347,8 @@ class SystemDirectories final : public DirectorySource {
         entry.name = {info->FileName, info->FileNameLength / sizeof(wchar_t)};
         DWORD tag = is_reparse_point(info->FileAttributes) ? reparse_tag_of(*info) : 0;
         entry.type = type_of_attributes(info->FileAttributes, tag);
-        entry.special = entry.type == EntryType::directory && is_reparse_point(info->FileAttributes);
+        entry.special =
+            entry.type == EntryType::directory && is_reparse_point(info->FileAttributes);
         entry.id = listed_id(*info);
         sink.take(entry);
         if (info->NextEntryOffset == 0) {
@@ -385,7 +388,8 @@ class SystemDirectories final : public DirectorySource {
 }  // namespace
 
 bool is_link(DWORD attributes, DWORD reparse_tag) {
-  return is_reparse_point(attributes) && (reparse_tag == 0 || IsReparseTagNameSurrogate(reparse_tag));
+  return is_reparse_point(attributes) &&
+         (reparse_tag == 0 || IsReparseTagNameSurrogate(reparse_tag));
 }
 
 bool is_exhaustion_error(DWORD code) {

@@ -46,11 +46,11 @@ TEST(IsExhaustionError, RunningOutButNotADirectorysOwnError) {
     bool exhaustion;
   };
   const Case cases[] = {
-      {ERROR_NOT_ENOUGH_QUOTA, true},     {ERROR_TOO_MANY_OPEN_FILES, true},
-      {ERROR_NOT_ENOUGH_MEMORY, true},    {ERROR_NO_SYSTEM_RESOURCES, true},
-      {ERROR_ACCESS_DENIED, false},       {ERROR_FILE_NOT_FOUND, false},
-      {ERROR_PATH_NOT_FOUND, false},      {ERROR_DIRECTORY, false},
-      {ERROR_CANT_ACCESS_FILE, false},    {ERROR_SUCCESS, false},
+      {ERROR_NOT_ENOUGH_QUOTA, true},  {ERROR_TOO_MANY_OPEN_FILES, true},
+      {ERROR_NOT_ENOUGH_MEMORY, true}, {ERROR_NO_SYSTEM_RESOURCES, true},
+      {ERROR_ACCESS_DENIED, false},    {ERROR_FILE_NOT_FOUND, false},
+      {ERROR_PATH_NOT_FOUND, false},   {ERROR_DIRECTORY, false},
+      {ERROR_CANT_ACCESS_FILE, false}, {ERROR_SUCCESS, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -83,7 +83,7 @@ bool parse_check_request(const RequestLines& lines, CheckRequest& request, std::
       request.lines.back().sources.push_back(value);
     } else if (!request.lines.empty() && (key == "include" || key == "define" || key == "option")) {
       CompileLine& line = request.lines.back();
-      (key == "include" ? line.include_directories
+      (key == "include"  ? line.include_directories
        : key == "define" ? line.definitions
                          : line.options)
           .push_back(value);
@@ -200,8 +200,8 @@ void report_hidden_toolchain_headers(const WalkState& state,
 }
 
 bool compiled_suffix(const std::string& path) {
-  static constexpr const char* k_suffixes[] = {".c", ".cpp", ".cc", ".cxx", ".c++", ".C",
-                                               ".S", ".s", ".sx", ".asm"};
+  static constexpr const char* k_suffixes[] = {".c", ".cpp", ".cc", ".cxx", ".c++",
+                                               ".C", ".S",   ".s",  ".sx",  ".asm"};
   return std::any_of(std::begin(k_suffixes), std::end(k_suffixes), [&](const char* suffix) {
     std::string_view tail(suffix);
     return path.size() > tail.size() &&
@@ -228,8 +228,8 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
     // A source of the tree is named by its path below the top, as the
     // walk's are; another keeps its absolute path.
     std::string path = source;
-    if (source.size() > state.top.size() + 1 && source.compare(0, state.top.size(), state.top) == 0 &&
-        source[state.top.size()] == '/') {
+    if (source.size() > state.top.size() + 1 &&
+        source.compare(0, state.top.size(), state.top) == 0 && source[state.top.size()] == '/') {
       path = source.substr(state.top.size() + 1);
     }
     if (known.insert(path).second) {
@@ -240,8 +240,7 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   if (!added) {
     return true;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
-                        state.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   bool fallback = given.size() == state.input.candidates.size();
@@ -323,8 +322,8 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
   for (const auto& [language, paths] : unbuilt) {
     std::string message = "the project does not enable " + language +
                           ", so CMake builds none of these sources: enable it (project(<name> "
-                          "LANGUAGES ... " + language + ") or enable_language(" + language +
-                          ")) or EXCLUDE them:";
+                          "LANGUAGES ... " +
+                          language + ") or enable_language(" + language + ")) or EXCLUDE them:";
     for (const std::string& path : paths) {
       message += "\n  " + path;
     }
@@ -353,8 +352,8 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
     CompileLine plain = line;
     plain.include_directories = flagged;
     for (const Compiler& compiler : request.compilers) {
-      std::size_t limit = request.has_limit ? request.limit
-                                            : command_line_limit(compiler, request.windows);
+      std::size_t limit =
+          request.has_limit ? request.limit : command_line_limit(compiler, request.windows);
       std::string source = request.has_limit ? "FERNWRIGHT_COMMAND_LINE_LIMIT"
                                              : "the limit of " + compiler.id + " on this host";
       LineLength length = compile_line_length(plain, compiler, request.windows);
@@ -363,11 +362,11 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       }
       errors.push_back(
           "the " + compiler.language + " compile lines of '" + line.target + "' can take " +
-          std::to_string(length.total()) + " characters: " +
-          std::to_string(plain.include_directories.size()) + " include directories take " +
-          std::to_string(length.include_flags) + ", and its definitions, options and flags with " +
-          "room for the source and the object " + std::to_string(length.rest) +
-          ", more than " + std::to_string(limit) + " (" + source +
+          std::to_string(length.total()) +
+          " characters: " + std::to_string(plain.include_directories.size()) +
+          " include directories take " + std::to_string(length.include_flags) +
+          ", and its definitions, options and flags with " + "room for the source and the object " +
+          std::to_string(length.rest) + ", more than " + std::to_string(limit) + " (" + source +
           "). Leave out what the firmware does not build with EXCLUDE, move the tree to a "
           "shorter path, or drop ALL_INCLUDE_DIRECTORIES if it is given.");
       break;
@@ -435,6 +434,5 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
   }
   return true;
 }
-
 
 }  // namespace fernwright::scan

@@ -44,8 +44,8 @@ TEST(CommandLine, LimitsOfEachDriverAndHost) {
     std::size_t limit;
   };
   const Row rows[] = {
-      {"GNU", false, false, 131072}, {"GNU", false, true, 131072}, {"GNU", true, true, 32767},
-      {"Clang", false, false, 131072}, {"Clang", false, true, 0},   {"MSVC", true, false, 32767},
+      {"GNU", false, false, 131072},   {"GNU", false, true, 131072}, {"GNU", true, true, 32767},
+      {"Clang", false, false, 131072}, {"Clang", false, true, 0},    {"MSVC", true, false, 32767},
       {"MSVC", true, true, 0},
   };
   for (const Row& row : rows) {
@@ -69,10 +69,14 @@ TEST(ToolchainHeaders, OnlyNamesAnIncludeGives) {
     bool header;
   };
   const Row rows[] = {
-      {"errno.h", true},         {"sys/socket.h", true},
-      {"new", true},             {"bits/stl_algo.h", true},
-      {"README", false},         {"gtest/internal/custom/README.md", false},
-      {"rpcsvc/rusers.x", false}, {"Makefile.inc", false},
+      {"errno.h", true},
+      {"sys/socket.h", true},
+      {"new", true},
+      {"bits/stl_algo.h", true},
+      {"README", false},
+      {"gtest/internal/custom/README.md", false},
+      {"rpcsvc/rusers.x", false},
+      {"Makefile.inc", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);

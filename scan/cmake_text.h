@@ -49,8 +49,7 @@ void append_list(std::string& out, std::string_view variable,
 // Appends texts that may hold anything, ';' too, each to a variable of its
 // own: "set(<prefix>_count <n>)" and "string(CONCAT <prefix>_<i> ...)" for
 // i from 1 to n, so that no list splits them.
-void append_texts(std::string& out, std::string_view prefix,
-                  const std::vector<std::string>& texts);
+void append_texts(std::string& out, std::string_view prefix, const std::vector<std::string>& texts);
 
 // Whether CMake keeps `item` as one element of a list: no ';', and as many
 // '[' as ']' (list splitting counts them, and an item where they do not

@@ -11,8 +11,8 @@ namespace {
 // Whatever a value holds, the request carries it on one line and gives it
 // back; what no request line can be is refused.
 TEST(Request, CarriesAnyValueOnOneLine) {
-  const std::vector<std::string> values = {"", "plain", "a b", "back\\slash", "two\nlines",
-                                           "cr\rlf", "\\n", "[]]x.c", "\xff\x01"};
+  const std::vector<std::string> values = {"",       "plain", "a b",    "back\\slash", "two\nlines",
+                                           "cr\rlf", "\\n",   "[]]x.c", "\xff\x01"};
   std::string text;
   for (const std::string& value : values) {
     std::string line = request_value(value);
@@ -105,7 +105,7 @@ TEST(Answer, TextsThatMayHoldASemicolonGetAVariableEach) {
 
 TEST(Answer, ListItemsAreWhatCMakeKeepsWhole) {
   const std::pair<const char*, bool> rows[] = {
-      {"a/b", true},  {"a[b]", true}, {"]a[", true}, {"a[b", false},
+      {"a/b", true},  {"a[b]", true}, {"]a[", true},   {"a[b", false},
       {"a]b", false}, {"a;b", false}, {"[[x]]", true}, {"", true},
   };
   for (const auto& [item, fits] : rows) {

@@ -28,7 +28,8 @@ constexpr bool k_windows = false;
 
 // `relative` (below `top`, "" for the top itself) as an absolute path.
 std::string absolute(const std::string& top, const std::string& relative);
-std::vector<std::string> absolute_all(const std::string& top, const std::vector<std::string>& paths);
+std::vector<std::string> absolute_all(const std::string& top,
+                                      const std::vector<std::string>& paths);
 
 // What the build's check of the #include lines needs: the tree as the walk
 // saw it, the candidates, and the include directories given.

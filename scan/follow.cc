@@ -27,7 +27,8 @@ std::string folded(std::string text, bool fold_case) {
 
 bool ends_with(const std::string& text, const char* suffix) {
   std::string_view tail(suffix);
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string directory_of(const std::string& path) {
@@ -53,7 +54,8 @@ Dialect dialect_of_source(const std::string& path, bool with_cpp) {
 // macro gave.
 std::string written(const IncludeLine& line, const std::string& name, const std::string& macro) {
   if (!macro.empty()) {
-    std::string given = line.form == IncludeLine::Form::angled ? "<" + name + ">" : "\"" + name + "\"";
+    std::string given =
+        line.form == IncludeLine::Form::angled ? "<" + name + ">" : "\"" + name + "\"";
     return "#include " + macro + " (" + given + ")";
   }
   if (line.assembler) {
@@ -62,7 +64,7 @@ std::string written(const IncludeLine& line, const std::string& name, const std:
   std::string directive = line.optional ? (line.next ? "__has_include_next(" : "__has_include(")
                           : line.next   ? "#include_next "
                                         : "#include ";
-  std::string shown = line.form == IncludeLine::Form::angled ? "<" + name + ">"
+  std::string shown = line.form == IncludeLine::Form::angled   ? "<" + name + ">"
                       : line.form == IncludeLine::Form::quoted ? "\"" + name + "\""
                                                                : name;
   return directive + shown + (line.optional ? ")" : "");
@@ -185,7 +187,7 @@ void Follower::resolve(const std::string& file, const IncludeLine& line, const s
   if (name.empty()) {
     return;
   }
-  Dialect reached_as = line.assembler ? Dialect::plain_assembler
+  Dialect reached_as = line.assembler                 ? Dialect::plain_assembler
                        : dialect == Dialect::c_family ? Dialect::c_family
                                                       : Dialect::preprocessed_assembler;
   bool read_it = !line.binary;  // .incbin data is not read
@@ -297,7 +299,8 @@ FollowResult Follower::run() {
                 macros_[m].dialect, macros_[m].through, macros_[m].line.name);
       }
     }
-    if (queue_.empty() && reached_.size() == before && definition_count_ == macro_pass_definitions) {
+    if (queue_.empty() && reached_.size() == before &&
+        definition_count_ == macro_pass_definitions) {
       break;
     }
   }

@@ -38,12 +38,13 @@ class TreeFiles {
 };
 
 struct FollowInput {
-  std::vector<std::string> sources;             // the files compiled (absolute: outside the tree)
-  std::vector<std::string> assembler_with_cpp;  // sources preprocessed as assembler whatever their suffix
-  std::vector<std::string> candidates;          // include directories, in include order ("" the top)
-  std::vector<std::string> compile_definitions; // as CMake keeps them: NAME, NAME=value
-  std::vector<std::string> allow_shadowing;     // header names whose shadowing is meant
-  bool fold_case = false;                       // the file system ignores case
+  std::vector<std::string> sources;  // the files compiled (absolute: outside the tree)
+  std::vector<std::string>
+      assembler_with_cpp;               // sources preprocessed as assembler whatever their suffix
+  std::vector<std::string> candidates;  // include directories, in include order ("" the top)
+  std::vector<std::string> compile_definitions;  // as CMake keeps them: NAME, NAME=value
+  std::vector<std::string> allow_shadowing;      // header names whose shadowing is meant
+  bool fold_case = false;                        // the file system ignores case
 };
 
 // Where an include stands, and what it says.

@@ -53,8 +53,7 @@ TEST(Follow, NeedsOnlyTheDirectoriesTheIncludesResolveIn) {
   };
   const Case cases[] = {
       {"a path through a directory, not its sibling",
-       {{"src/main.c", "#include \"proto/msg.h\"\n"}, {"net/proto/msg.h", ""},
-        {"unused/u.h", ""}},
+       {{"src/main.c", "#include \"proto/msg.h\"\n"}, {"net/proto/msg.h", ""}, {"unused/u.h", ""}},
        {"", "net", "net/proto", "unused"},
        {},
        {"net"}},
@@ -74,25 +73,32 @@ TEST(Follow, NeedsOnlyTheDirectoriesTheIncludesResolveIn) {
        {},
        {}},
       {"transitively, through headers found and beside them",
-       {{"main.c", "#include \"a.h\"\n"}, {"inc/a.h", "#include \"b.h\"\n#include \"c.h\"\n"},
-        {"inc/b.h", ""}, {"more/c.h", "#include \"../inc/b.h\"\n"}},
+       {{"main.c", "#include \"a.h\"\n"},
+        {"inc/a.h", "#include \"b.h\"\n#include \"c.h\"\n"},
+        {"inc/b.h", ""},
+        {"more/c.h", "#include \"../inc/b.h\"\n"}},
        {"inc", "more"},
        {},
        {"inc", "more"}},
       {"a macro through a #define, a compile definition, and one defined nowhere",
        {{"main.c", "#define CONF \"conf.h\"\n#include CONF\n#include HOOKS\n#include NOWHERE\n"},
-        {"cfg/conf.h", ""}, {"hooks/hooks.h", ""}, {"unused/x.h", ""}},
+        {"cfg/conf.h", ""},
+        {"hooks/hooks.h", ""},
+        {"unused/x.h", ""}},
        {"cfg", "hooks", "unused"},
        {"HOOKS=\"hooks.h\""},
        {"cfg", "hooks"}},
       {"a macro defined in a header read later",
        {{"main.c", "#include \"opts.h\"\n#include LWIP_HOOK_FILENAME\n"},
-        {"inc/opts.h", "#define LWIP_HOOK_FILENAME <port/hooks.h>\n"}, {"port/port/hooks.h", ""}},
+        {"inc/opts.h", "#define LWIP_HOOK_FILENAME <port/hooks.h>\n"},
+        {"port/port/hooks.h", ""}},
        {"inc", "port"},
        {},
        {"inc", "port"}},
       {"#include_next goes on after the directory that gave the file",
-       {{"main.c", "#include <x.h>\n"}, {"a/x.h", "#include_next <x.h>\n"}, {"b/x.h", ""},
+       {{"main.c", "#include <x.h>\n"},
+        {"a/x.h", "#include_next <x.h>\n"},
+        {"b/x.h", ""},
         {"c/x.h", ""}},
        {"a", "b", "c"},
        {},
@@ -103,8 +109,11 @@ TEST(Follow, NeedsOnlyTheDirectoriesTheIncludesResolveIn) {
        {},
        {"o"}},
       {"the assembler looks only in the include directories",
-       {{"start.s", ".include \"defs.inc\"\n.incbin \"blob.bin\"\n"}, {"defs.inc", ""},
-        {"inc/defs.inc", ""}, {"data/blob.bin", "#include \"never.h\"\n"}, {"n/never.h", ""}},
+       {{"start.s", ".include \"defs.inc\"\n.incbin \"blob.bin\"\n"},
+        {"defs.inc", ""},
+        {"inc/defs.inc", ""},
+        {"data/blob.bin", "#include \"never.h\"\n"},
+        {"n/never.h", ""}},
        {"data", "inc", "n"},
        {},
        {"data", "inc"}},
@@ -114,8 +123,8 @@ TEST(Follow, NeedsOnlyTheDirectoriesTheIncludesResolveIn) {
     FakeTree tree(c.files);
     FollowInput input;
     for (const auto& [path, text] : c.files) {
-      if (path.size() > 2 && (path.substr(path.size() - 2) == ".c" ||
-                              path.substr(path.size() - 2) == ".s")) {
+      if (path.size() > 2 &&
+          (path.substr(path.size() - 2) == ".c" || path.substr(path.size() - 2) == ".s")) {
         input.sources.push_back(path);
       }
     }

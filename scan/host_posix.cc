@@ -104,8 +104,7 @@ bool write_whole_file(const std::string& path, std::string_view contents, std::s
 }
 
 bool real_directory_path(const std::string& path, std::string& real, std::string& error) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                         &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) {
     return failed("cannot resolve", path, error);
   }

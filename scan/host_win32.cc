@@ -212,8 +212,8 @@ bool real_directory_path(const std::string& path, std::string& real, std::string
   std::vector<wchar_t> buffer(1024);
   DWORD length;
   for (;;) {
-    length = GetFinalPathNameByHandleW(directory, buffer.data(),
-                                       static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+    length = GetFinalPathNameByHandleW(directory, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       VOLUME_NAME_DOS);
     if (length == 0 || length < buffer.size()) {
       break;
     }

@@ -19,8 +19,7 @@ bool run_includes(const std::string& state_path, const std::string& stamp_path, 
     error = Error{reason};
     return false;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
-                        state.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   std::vector<std::string> problems;
@@ -71,6 +70,5 @@ bool run_includes(const std::string& state_path, const std::string& stamp_path, 
   }
   return true;
 }
-
 
 }  // namespace fernwright::scan

@@ -18,5 +18,4 @@ bool run_program(const std::vector<std::string>& arguments, Error& error) {
   return false;
 }
 
-
 }  // namespace fernwright::scan

@@ -18,11 +18,16 @@ TEST(Top, RootsOfFileSystemsAreRefused) {
     bool root;
   };
   const Row rows[] = {
-      {"/", false, true},           {"/srv", false, false},
-      {"//srv/share", false, false}, {"C:/", false, false},
-      {"C:/", true, true},          {"C:", true, true},
-      {"C:/sdk", true, false},      {"//srv/share", true, true},
-      {"//srv/share/", true, true}, {"//srv/share/fw", true, false},
+      {"/", false, true},
+      {"/srv", false, false},
+      {"//srv/share", false, false},
+      {"C:/", false, false},
+      {"C:/", true, true},
+      {"C:", true, true},
+      {"C:/sdk", true, false},
+      {"//srv/share", true, true},
+      {"//srv/share/", true, true},
+      {"//srv/share/fw", true, false},
       {"//srv/share/fw/", true, false},
   };
   for (const Row& row : rows) {

@@ -138,8 +138,8 @@ bool walk_into(const std::string& top, Selector& selector, std::string& error) {
   if (!feeder.error.empty()) {
     error = feeder.error;
   } else if (failure.changed) {
-    error = "cannot walk directory '" + display_native(failure.path) +
-            "': changed while it was walked";
+    error =
+        "cannot walk directory '" + display_native(failure.path) + "': changed while it was walked";
   } else {
     error = "cannot open directory '" + display_native(failure.path) +
             "': " + system_reason(failure.code);

@@ -68,8 +68,8 @@ bool is_version_directory(std::string_view name) {
   while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
     ++digits;
   }
-  return digits > 0 && digits + 1 < name.size() && name[digits] == '.' &&
-         name[digits + 1] >= '0' && name[digits + 1] <= '9';
+  return digits > 0 && digits + 1 < name.size() && name[digits] == '.' && name[digits + 1] >= '0' &&
+         name[digits + 1] <= '9';
 }
 
 // The language CMake compiles a file ending in `suffix` as by default, and
@@ -146,8 +146,8 @@ std::string pattern_for_regular_expression(std::string_view pattern) {
   bool caret = !pattern.empty() && pattern.front() == '^';
   bool dollar = !pattern.empty() && pattern.back() == '$' &&
                 (pattern.size() < 2 || pattern[pattern.size() - 2] != '\\');
-  bool alternation = pattern.find('(') != std::string_view::npos &&
-                     pattern.find('|') != std::string_view::npos;
+  bool alternation =
+      pattern.find('(') != std::string_view::npos && pattern.find('|') != std::string_view::npos;
   bool any = pattern.find(".*") != std::string_view::npos;
   if (!caret && !dollar && !alternation && !any) {
     return "";
@@ -242,8 +242,9 @@ bool Selector::enter(const std::string& path) {
   }
   int excluded = decide(path, true);
   if (excluded >= 0) {
-    left_out_.push_back({path + "/", "EXCLUDE:" + std::to_string(excluded + 1) + ":" +
-                                         exclude_.patterns()[static_cast<std::size_t>(excluded)].text()});
+    left_out_.push_back(
+        {path + "/", "EXCLUDE:" + std::to_string(excluded + 1) + ":" +
+                         exclude_.patterns()[static_cast<std::size_t>(excluded)].text()});
     return false;
   }
   // Nothing beneath a build directory found so far is walked.
@@ -319,11 +320,11 @@ Selection Selector::finish() {
         continue;
       }
       const Directory& directory = directories_[found->second];
-      bool only_builds = std::all_of(
-          directory.entries.begin(), directory.entries.end(), [&](const WalkedEntry& entry) {
-            return entry.kind == EntryKind::directory &&
-                   gone.count(join_path(candidate, entry.name)) != 0;
-          });
+      bool only_builds = std::all_of(directory.entries.begin(), directory.entries.end(),
+                                     [&](const WalkedEntry& entry) {
+                                       return entry.kind == EntryKind::directory &&
+                                              gone.count(join_path(candidate, entry.name)) != 0;
+                                     });
       if (only_builds) {
         gone.insert(candidate);
         left_out_.push_back({candidate + "/", "holds only build directories"});
@@ -352,9 +353,8 @@ Selection Selector::finish() {
   // The suffixes taken, longest first so that ".s.gcc" wins over ".gcc".
   std::vector<Suffix> suffixes = {{".c", ""}, {".cpp", ""}, {".S", ""}};
   suffixes.insert(suffixes.end(), options_.extra_suffixes.begin(), options_.extra_suffixes.end());
-  std::stable_sort(suffixes.begin(), suffixes.end(), [](const Suffix& a, const Suffix& b) {
-    return a.text.size() > b.text.size();
-  });
+  std::stable_sort(suffixes.begin(), suffixes.end(),
+                   [](const Suffix& a, const Suffix& b) { return a.text.size() > b.text.size(); });
   std::vector<std::string> untaken;
   std::vector<std::string> not_regular;
   std::vector<std::string> unknown_language;
@@ -500,7 +500,8 @@ Selection Selector::finish() {
   for (const std::string& directory : include) {
     std::size_t group = first.size();
     for (std::size_t p = 0; p < first.size() && !directory.empty(); ++p) {
-      if (!first[p].is_blank_or_comment() && first[p].matches(directory, true, options_.fold_case)) {
+      if (!first[p].is_blank_or_comment() &&
+          first[p].matches(directory, true, options_.fold_case)) {
         group = p;
         first_matched[p] = true;
         break;
@@ -520,8 +521,8 @@ Selection Selector::finish() {
   }
   if (!unmatched_first.empty()) {
     selection.warnings.push_back("these FIRST patterns match no include directory in '" +
-                                 options_.top + "' (mend or drop them):" +
-                                 lines_of(unmatched_first));
+                                 options_.top +
+                                 "' (mend or drop them):" + lines_of(unmatched_first));
   }
 
   // EXCLUDE patterns that matched nothing looked at: a typo, or one meant
@@ -543,7 +544,8 @@ Selection Selector::finish() {
   if (!expressions.empty()) {
     selection.errors.push_back(
         "these EXCLUDE entries match nothing and look like regular expressions; EXCLUDE takes "
-        "patterns written as the lines of a .gitignore, such as \"/bootloaders/\" or \"*_test.c\":" +
+        "patterns written as the lines of a .gitignore, such as \"/bootloaders/\" or "
+        "\"*_test.c\":" +
         lines_of(expressions));
   }
   if (!unmatched.empty()) {
@@ -603,10 +605,9 @@ Selection Selector::finish() {
     if (directories.size() < 2) {
       continue;
     }
-    std::sort(directories.begin(), directories.end(), [&](const std::string& a,
-                                                          const std::string& b) {
-      return position[a] < position[b];
-    });
+    std::sort(
+        directories.begin(), directories.end(),
+        [&](const std::string& a, const std::string& b) { return position[a] < position[b]; });
     std::string line = spelled[key] + " in " + std::to_string(directories.size()) +
                        " directories, found in the first:";
     for (const std::string& directory : directories) {

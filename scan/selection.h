@@ -71,9 +71,9 @@ struct LeftOut {
 };
 
 struct Selection {
-  std::vector<std::string> directories;  // walked and kept, in path order
-  std::vector<Source> sources;           // in path order
-  std::vector<std::string> headers;      // files with a header's suffix, in path order
+  std::vector<std::string> directories;          // walked and kept, in path order
+  std::vector<Source> sources;                   // in path order
+  std::vector<std::string> headers;              // files with a header's suffix, in path order
   std::vector<std::string> include_directories;  // in include order
   // Every file (not directory) of the kept directories, those left out by
   // a pattern too, in path order: what an #include can find.

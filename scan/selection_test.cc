@@ -102,12 +102,12 @@ std::string all_warnings(const Selection& selection) {
 }
 
 TEST(PathOrder, EachDirectoryComesRightBeforeThoseBeneathIt) {
-  std::vector<std::string> paths = {"b", "", "a b", "a/z", "a", "a-b", "a/c d", "A",
-                                    "a\001b", "a/b", "a\x02/c", "a\x03", "a\n", "a\n/x"};
+  std::vector<std::string> paths = {"b", "",       "a b", "a/z",     "a",     "a-b", "a/c d",
+                                    "A", "a\001b", "a/b", "a\x02/c", "a\x03", "a\n", "a\n/x"};
   std::sort(paths.begin(), paths.end(), path_less);
-  EXPECT_EQ(paths, (std::vector<std::string>{"", "A", "a", "a/b", "a/c d", "a/z", "a\001b",
-                                             "a\x02/c", "a\x03", "a\n", "a\n/x", "a b", "a-b",
-                                             "b"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"", "A", "a", "a/b", "a/c d", "a/z", "a\001b", "a\x02/c",
+                                      "a\x03", "a\n", "a\n/x", "a b", "a-b", "b"}));
 }
 
 // The build directory, other build directories (a CMakeCache.txt, or the
@@ -150,14 +150,28 @@ TEST(Selector, LeavesOutBuildAndHiddenDirectories) {
 // EXCLUDE on a vendor-like tree: what each pattern leaves out, a directory
 // with everything beneath it (which is never looked at again).
 TEST(Selector, ExcludePatternsLeaveOutDirectoriesAndFiles) {
-  Tree tree = tree_of(
-      {"Core/Src/main.c", "Core/Src/main_template.c", "Core/Inc/conf.h",
-       "Core/Inc/conf_template.h", "Projects/Board/Templates/", "Middlewares/Templates/",
-       "Middlewares/RTOS/portable/GCC/ARM_CM4F/port.c", "Middlewares/RTOS/portable/IAR/",
-       "Middlewares/RTOS/portable/MemMang/heap_1.c", "Middlewares/RTOS/portable/MemMang/heap_4.c",
-       "Middlewares/RTOS/portable/MemMang/heap_5.c", "sp ace/[x]/f.c", "sp ace/g?.c",
-       "sp ace/ga.c", "templates/", "a/b/c/", "a/x/b/", "a/b/Templates", "b/", "b.c", "x/y.C",
-       "x/y.c"});
+  Tree tree = tree_of({"Core/Src/main.c",
+                       "Core/Src/main_template.c",
+                       "Core/Inc/conf.h",
+                       "Core/Inc/conf_template.h",
+                       "Projects/Board/Templates/",
+                       "Middlewares/Templates/",
+                       "Middlewares/RTOS/portable/GCC/ARM_CM4F/port.c",
+                       "Middlewares/RTOS/portable/IAR/",
+                       "Middlewares/RTOS/portable/MemMang/heap_1.c",
+                       "Middlewares/RTOS/portable/MemMang/heap_4.c",
+                       "Middlewares/RTOS/portable/MemMang/heap_5.c",
+                       "sp ace/[x]/f.c",
+                       "sp ace/g?.c",
+                       "sp ace/ga.c",
+                       "templates/",
+                       "a/b/c/",
+                       "a/x/b/",
+                       "a/b/Templates",
+                       "b/",
+                       "b.c",
+                       "x/y.C",
+                       "x/y.c"});
   struct Case {
     const char* pattern;
     std::vector<std::string> left_out;
@@ -174,9 +188,11 @@ TEST(Selector, ExcludePatternsLeaveOutDirectoriesAndFiles) {
        {"Middlewares/RTOS/portable/GCC/", "Middlewares/RTOS/portable/IAR/",
         "Middlewares/RTOS/portable/MemMang/"}},
       {"**/MemMang/heap_[1235].c",
-       {"Middlewares/RTOS/portable/MemMang/heap_1.c", "Middlewares/RTOS/portable/MemMang/heap_5.c"}},
+       {"Middlewares/RTOS/portable/MemMang/heap_1.c",
+        "Middlewares/RTOS/portable/MemMang/heap_5.c"}},
       {"heap_[!4].c",
-       {"Middlewares/RTOS/portable/MemMang/heap_1.c", "Middlewares/RTOS/portable/MemMang/heap_5.c"}},
+       {"Middlewares/RTOS/portable/MemMang/heap_1.c",
+        "Middlewares/RTOS/portable/MemMang/heap_5.c"}},
       {"a/**/b", {"a/b/", "a/x/b/"}},
       {"a/**", {"a/b/", "a/x/"}},
       {"b", {"a/b/", "a/x/b/", "b/"}},
@@ -205,14 +221,12 @@ TEST(Selector, TheLastMatchingPatternDecides) {
   Tree tree = tree_of({"vendor/keep/k.c", "vendor/v.c", "portable/GCC/g.c", "portable/IAR/i.c",
                        "portable/MemMang/heap_1.c", "portable/MemMang/heap_4.c", "main.c"});
   SelectOptions options;
-  options.exclude = {"portable/*/", "!portable/GCC/", "vendor/", "!vendor/keep/",
+  options.exclude = {"portable/*/", "!portable/GCC/", "vendor/",  "!vendor/keep/",
                      "*.c",         "!heap_*.c",      "heap_1.c", "!main.c"};
   Selection selection = select(tree, options);
-  EXPECT_EQ(sources_of(selection),
-            (std::vector<std::string>{"main.c"}));
-  EXPECT_EQ(left_out_of(selection),
-            (std::vector<std::string>{"portable/GCC/g.c", "portable/IAR/", "portable/MemMang/",
-                                      "vendor/"}));
+  EXPECT_EQ(sources_of(selection), (std::vector<std::string>{"main.c"}));
+  EXPECT_EQ(left_out_of(selection), (std::vector<std::string>{"portable/GCC/g.c", "portable/IAR/",
+                                                              "portable/MemMang/", "vendor/"}));
   std::string warnings = all_warnings(selection);
   EXPECT_NE(warnings.find("match nothing"), std::string::npos);
   EXPECT_NE(warnings.find("\n  !vendor/keep/"), std::string::npos) << warnings;
@@ -346,8 +360,18 @@ TEST(Selector, NamesHeadersHeldTwice) {
     std::vector<std::string> not_reported;
   };
   const Case cases[] = {
-      {"in path order", false, {}, {}, {"cfg.h in 2 directories, found in the first:\n      /w/t/a\n      /w/t/b"}, {"Makefile.inc", "readme", "board", "one.h"}},
-      {"in the order FIRST gives", false, {"b/"}, {}, {"cfg.h in 2 directories, found in the first:\n      /w/t/b\n      /w/t/a"}, {}},
+      {"in path order",
+       false,
+       {},
+       {},
+       {"cfg.h in 2 directories, found in the first:\n      /w/t/a\n      /w/t/b"},
+       {"Makefile.inc", "readme", "board", "one.h"}},
+      {"in the order FIRST gives",
+       false,
+       {"b/"},
+       {},
+       {"cfg.h in 2 directories, found in the first:\n      /w/t/b\n      /w/t/a"},
+       {}},
       {"folded", true, {}, {}, {"in 3 directories", "board.HPP in 2"}, {"Makefile.inc"}},
       {"allowed", false, {}, {"cfg.h"}, {}, {"cfg.h"}},
   };
@@ -408,7 +432,10 @@ TEST(Selector, PathsCMakeCannotBeToldFailWhereTheyAreTaken) {
       {"'$<' in a source", {"$<1:x>.c"}, {}, false, true},
       {"a '\\' on POSIX", {"a\\b/c.c"}, {}, false, true},
       {"a header that no list holds", {"x;y.h"}, {}, false, false},
-      {"inside an excluded directory", {"vendor/x;y.c", "vendor/trail./a.c"}, {"vendor/"}, true,
+      {"inside an excluded directory",
+       {"vendor/x;y.c", "vendor/trail./a.c"},
+       {"vendor/"},
+       true,
        false},
       {"a name ending in '.' on Windows", {"trail./a.c"}, {}, true, true},
       {"the same on POSIX", {"trail./a.c"}, {}, false, false},

@@ -38,8 +38,8 @@ bool WalkedTreeFiles::directories_with(const std::string& name,
   std::vector<std::string> names;
   for (std::size_t begin = 0;;) {
     std::size_t slash = name.find('/', begin);
-    names.push_back(name.substr(begin, slash == std::string::npos ? std::string::npos
-                                                                  : slash - begin));
+    names.push_back(
+        name.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin));
     if (names.back().empty() || names.back() == "." || names.back() == "..") {
       return false;  // a path to take apart name by name
     }
@@ -96,8 +96,9 @@ bool WalkedTreeFiles::directories_with(const std::string& name,
 std::string WalkedTreeFiles::key(const std::string& path) const {
   std::string out = path;
   if (fold_case_) {
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
   }
   return out;
 }
@@ -110,8 +111,8 @@ bool WalkedTreeFiles::is_file(const std::string& path) {
   std::size_t begin = 0;
   for (;;) {
     std::size_t slash = path.find('/', begin);
-    std::string name = path.substr(begin, slash == std::string::npos ? std::string::npos
-                                                                     : slash - begin);
+    std::string name =
+        path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
     if (slash == std::string::npos) {
       if (name.empty() || name == "." || name == "..") {
         return false;

@@ -19,8 +19,8 @@ class WalkedTreeFiles final : public TreeFiles {
   // `directories`, `files` and `unwalked` relative to `top`, as the
   // selection gives them.
   WalkedTreeFiles(std::string top, const std::vector<std::string>& directories,
-                  const std::vector<std::string>& files,
-                  const std::vector<std::string>& unwalked, bool fold_case);
+                  const std::vector<std::string>& files, const std::vector<std::string>& unwalked,
+                  bool fold_case);
 
   bool is_file(const std::string& path) override;
   bool read(const std::string& path, std::string& text) override;

@@ -111,7 +111,6 @@ bool parse_walk_request(const RequestLines& lines, WalkRequest& request, std::st
   return true;
 }
 
-
 // Why CMake could not be told the top's path exactly, or "".
 std::string top_trouble(const std::string& top) {
   if (top.find(';') != std::string::npos || top.find("$<") != std::string::npos ||
@@ -122,14 +121,13 @@ std::string top_trouble(const std::string& top) {
   return "";
 }
 
-
 std::string answer_text(const std::string& top, const Selection& selection,
                         const std::vector<std::string>& read) {
   std::string out = "# Written by fernwright-scan; every text from the tree in brackets.\n";
   static constexpr const char* k_variables[] = {
-      "_fernwright_top",     "_fernwright_directories", "_fernwright_sources",
+      "_fernwright_top",     "_fernwright_directories",         "_fernwright_sources",
       "_fernwright_headers", "_fernwright_include_directories", "_fernwright_languages",
-      };
+  };
   for (const char* variable : k_variables) {
     out += "set(" + std::string(variable) + " \"\")\n";
   }
@@ -202,8 +200,8 @@ std::string record_text(const std::string& top, const Selection& selection,
     if (followed != nullptr) {
       for (const NeededDirectory& needed : followed->needed) {
         if (needed.directory == directory) {
-          out += "\t" + display_text(needed.by.file) + ":" + std::to_string(needed.by.line) +
-                 ": " + display_text(needed.by.written);
+          out += "\t" + display_text(needed.by.file) + ":" + std::to_string(needed.by.line) + ": " +
+                 display_text(needed.by.written);
         }
       }
     }
@@ -395,7 +393,6 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
   return true;
 }
 
-
 bool is_file_system_root(const std::string& path, bool windows) {
   if (path == "/") {
     return true;
@@ -409,8 +406,7 @@ bool is_file_system_root(const std::string& path, bool windows) {
   }
   if (path.rfind("//", 0) == 0) {
     std::size_t server_end = path.find('/', 2);
-    return server_end == std::string::npos ||
-           path.find('/', server_end + 1) == std::string::npos ||
+    return server_end == std::string::npos || path.find('/', server_end + 1) == std::string::npos ||
            path.find('/', server_end + 1) + 1 == path.size();
   }
   return false;
@@ -485,7 +481,6 @@ bool parse_follow_state(const RequestLines& lines, FollowState& state, std::stri
   }
   return true;
 }
-
 
 bool read_follow_state(const std::string& path, FollowState& state, std::string& error) {
   std::string text;

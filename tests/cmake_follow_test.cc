@@ -81,13 +81,13 @@ std::string symbols(const std::string& program) {
 TEST(CMakeFollow, GivesOnlyTheDirectoriesTheIncludesNeed) {
   TempDir temp;
   std::string project = temp / "project";
-  write_tree(project + "/fw",
-             {{"app/main.c", "#include \"proto/msg.h\"\n#include \"local.h\"\n"
-                             "int main(void) { return MSG + LOCAL; }\n"},
-              {"app/local.h", "#define LOCAL 2\n"},
-              {"net/proto/msg.h", "#define MSG 3\n"},
-              {"net/unused/u.h", "#define U 4\n"},
-              {"README", "docs\n"}});
+  write_tree(project + "/fw", {{"app/main.c",
+                                "#include \"proto/msg.h\"\n#include \"local.h\"\n"
+                                "int main(void) { return MSG + LOCAL; }\n"},
+                               {"app/local.h", "#define LOCAL 2\n"},
+                               {"net/proto/msg.h", "#define MSG 3\n"},
+                               {"net/unused/u.h", "#define U 4\n"},
+                               {"README", "docs\n"}});
   write_project(project, "");
   RunResult configured = configure(project);
   ASSERT_EQ(configured.status, 0) << configured.err;
@@ -95,8 +95,7 @@ TEST(CMakeFollow, GivesOnlyTheDirectoriesTheIncludesNeed) {
   RunResult built = build(project);
   ASSERT_EQ(built.status, 0) << built.out << built.err;
   std::string record = read_file(project + "/build/fernwright/app.txt").value_or("");
-  EXPECT_NE(record.find("include\tnet\tapp/main.c:1: #include \"proto/msg.h\""),
-            std::string::npos)
+  EXPECT_NE(record.find("include\tnet\tapp/main.c:1: #include \"proto/msg.h\""), std::string::npos)
       << record;
 }
 
@@ -121,8 +120,9 @@ TEST(CMakeFollow, ReadsTheTargetsOtherSourcesToo) {
   write_file(project + "/main.c", "#include \"other.h\"\nint main(void) { return OTHER; }\n");
   RunResult refused = configure(project);
   EXPECT_NE(refused.status, 0);
-  EXPECT_NE(flat(refused.err).find(project + "/main.c:1: #include \"other.h\" needs " + project +
-                                   "/fw/other, which FOLLOW_INCLUDES did not give"),
+  EXPECT_NE(flat(refused.err)
+                .find(project + "/main.c:1: #include \"other.h\" needs " + project +
+                      "/fw/other, which FOLLOW_INCLUDES did not give"),
             std::string::npos)
       << refused.err;
 }
@@ -138,15 +138,13 @@ TEST(CMakeFollow, ABuildDirectoryOfAnyNameTakesTheSame) {
                                {"inc/msg.h", "#define MSG 0\n"}});
   write_project(project, "");
   std::string build_directory = project + "/build|x";
-  RunResult configured =
-      run_cmake({"-S", project, "-B", build_directory, "-G", "Ninja",
-                 "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
-                project);
+  RunResult configured = run_cmake({"-S", project, "-B", build_directory, "-G", "Ninja",
+                                    "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
+                                   project);
   ASSERT_EQ(configured.status, 0) << configured.err;
   EXPECT_EQ(read_file(build_directory + "/app.inc"), project + "/fw/inc\n");
   std::string request = read_file(build_directory + "/fernwright/check.request").value_or("");
-  EXPECT_NE(request.find("state " + build_directory + "/fernwright/app.state\n"),
-            std::string::npos)
+  EXPECT_NE(request.find("state " + build_directory + "/fernwright/app.state\n"), std::string::npos)
       << request;
 }
 
@@ -156,13 +154,13 @@ TEST(CMakeFollow, ABuildDirectoryOfAnyNameTakesTheSame) {
 TEST(CMakeFollow, FollowsMacroIncludesOrFallsBackNamingTheLine) {
   TempDir temp;
   std::string project = temp / "project";
-  write_tree(project + "/fw",
-             {{"main.c", "#include \"opts.h\"\n#include CONFIG_FILE\n#include HOOKS_FILE\n"
-                         "int main(void) { return CONFIG + HOOKS; }\n"},
-              {"inc/opts.h", "#define CONFIG_FILE \"config.h\"\n"},
-              {"cfg/config.h", "#define CONFIG 1\n"},
-              {"port/hooks.h", "#define HOOKS 2\n"},
-              {"unused/u.h", "\n"}});
+  write_tree(project + "/fw", {{"main.c",
+                                "#include \"opts.h\"\n#include CONFIG_FILE\n#include HOOKS_FILE\n"
+                                "int main(void) { return CONFIG + HOOKS; }\n"},
+                               {"inc/opts.h", "#define CONFIG_FILE \"config.h\"\n"},
+                               {"cfg/config.h", "#define CONFIG 1\n"},
+                               {"port/hooks.h", "#define HOOKS 2\n"},
+                               {"unused/u.h", "\n"}});
   write_project(project, "", "target_compile_definitions(app PRIVATE HOOKS_FILE=\"hooks.h\")\n");
   RunResult configured = configure(project);
   ASSERT_EQ(configured.status, 0) << configured.err;
@@ -188,12 +186,12 @@ TEST(CMakeFollow, FollowsMacroIncludesOrFallsBackNamingTheLine) {
 TEST(CMakeFollow, NamesEveryAmbiguousInclude) {
   TempDir temp;
   std::string project = temp / "project";
-  write_tree(project + "/fw",
-             {{"main.c", "#include <errno.h>\n\n#include \"cmsis_os.h\"\n"
-                         "int main(void) { return OS; }\n"},
-              {"rtos/cmsis_os.h", "#define OS 1\n"},
-              {"rtos2/cmsis_os.h", "#define OS 2\n"},
-              {"compat/errno.h", "#define ENOENT 2\n"}});
+  write_tree(project + "/fw", {{"main.c",
+                                "#include <errno.h>\n\n#include \"cmsis_os.h\"\n"
+                                "int main(void) { return OS; }\n"},
+                               {"rtos/cmsis_os.h", "#define OS 1\n"},
+                               {"rtos2/cmsis_os.h", "#define OS 2\n"},
+                               {"compat/errno.h", "#define ENOENT 2\n"}});
   write_project(project, "");
   RunResult configured = configure(project);
   ASSERT_EQ(configured.status, 0) << configured.err;
@@ -222,11 +220,10 @@ TEST(CMakeFollow, ABuildNeverCompilesAgainstAStaleSet) {
   TempDir temp;
   std::string project = temp / "project";
   // The default rule's order: a, then b. Only b is needed at first.
-  write_tree(project + "/fw",
-             {{"main.c", "#include \"only_b.h\"\nint main(void) { return 0; }\n"},
-              {"a/config.h", "int from_a(void) { return 1; }\n"},
-              {"b/config.h", "int from_b(void) { return 2; }\n"},
-              {"b/only_b.h", "\n"}});
+  write_tree(project + "/fw", {{"main.c", "#include \"only_b.h\"\nint main(void) { return 0; }\n"},
+                               {"a/config.h", "int from_a(void) { return 1; }\n"},
+                               {"b/config.h", "int from_b(void) { return 2; }\n"},
+                               {"b/only_b.h", "\n"}});
   write_project(project, "");
   ASSERT_EQ(configure(project).status, 0);
   EXPECT_EQ(include_directories(project), std::vector<std::string>{"b"});
@@ -246,9 +243,9 @@ TEST(CMakeFollow, ABuildNeverCompilesAgainstAStaleSet) {
              "int main(void) { return from_a(); }\n");
   RunResult stale = build(project);
   EXPECT_NE(stale.status, 0) << stale.out;
-  EXPECT_NE(stale.out.find(project + "/fw/main.c:2: #include \"config.h\" needs " + project +
-                           "/fw/a"),
-            std::string::npos)
+  EXPECT_NE(
+      stale.out.find(project + "/fw/main.c:2: #include \"config.h\" needs " + project + "/fw/a"),
+      std::string::npos)
       << stale.out;
   EXPECT_EQ(stale.out.find("Building C object"), std::string::npos) << stale.out;
   RunResult again = build(project);

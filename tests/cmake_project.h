@@ -10,8 +10,8 @@
 
 namespace fernwright::testing {
 
-inline RunResult run_cmake(const std::vector<std::string>& arguments,
-                           const std::string& directory, const RunOptions& options = {}) {
+inline RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
+                           const RunOptions& options = {}) {
   std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return run_program(argv, directory, options);

@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <thread>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "error.h"
 #include "cmake_project.h"
+#include "error.h"
 #include "harness.h"
 
 namespace fernwright::testing {
@@ -30,7 +30,8 @@ namespace {
 // got (include directories and sources, separated by \x1f) to
 // <build>/<target>.inc and .src.
 constexpr const char* k_find_package = "find_package(fernwright CONFIG REQUIRED)\n";
-const std::string k_project_head = std::string("project(app LANGUAGES C)\n") + k_find_package + k_dump_function;
+const std::string k_project_head =
+    std::string("project(app LANGUAGES C)\n") + k_find_package + k_dump_function;
 
 constexpr const char* k_minimum = "cmake_minimum_required(VERSION 3.20)\n";
 
@@ -97,9 +98,9 @@ void write_package(const std::string& dir) {
 
 RunResult configure(const std::string& project, const RunOptions& options = {},
                     const std::string& package = config_dir()) {
-  return run_cmake({"-S", project, "-B", project + "/build", "-G", "Ninja",
-                    "-Dfernwright_DIR=" + package},
-                   project, options);
+  return run_cmake(
+      {"-S", project, "-B", project + "/build", "-G", "Ninja", "-Dfernwright_DIR=" + package},
+      project, options);
 }
 
 // A user made for the test, removed with its files' owner left as they are;
@@ -112,9 +113,8 @@ class TestUser {
       return;
     }
     std::string name = "fw" + role + std::to_string(getpid() % 100000);
-    RunResult made = run_program({"useradd", "--system", "--no-create-home", "--shell",
-                                  "/usr/sbin/nologin", name},
-                                 "/");
+    RunResult made = run_program(
+        {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name}, "/");
     const struct passwd* entry = made.status == 0 ? getpwnam(name.c_str()) : nullptr;
     if (entry == nullptr) {
       why_not_ = "useradd " + name + " failed: " + made.err;
@@ -202,10 +202,11 @@ TEST(CMakeSafety, AConfigureWritesNothingInTheTreeAndAHandRunChangesNothingItTak
   write_file(project + "/src/inc/x.h", "\n");
   write_file(project + "/main.c", "int main(void) { return 0; }\n");
   expected.sources.push_back(project + "/main.c");
-  write_file(project + "/CMakeLists.txt",
-             std::string(k_minimum) + k_project_head +
-                 "add_executable(t0)\nfernwright_add_directories(t0 \"${CMAKE_CURRENT_SOURCE_DIR}\" "
-                 "ALL_INCLUDE_DIRECTORIES)\ndump(t0)\n");
+  write_file(
+      project + "/CMakeLists.txt",
+      std::string(k_minimum) + k_project_head +
+          "add_executable(t0)\nfernwright_add_directories(t0 \"${CMAKE_CURRENT_SOURCE_DIR}\" "
+          "ALL_INCLUDE_DIRECTORIES)\ndump(t0)\n");
   std::vector<std::string> builds = {"build-a", "build-b"};
   for (const std::string& build : builds) {
     make_directories(project + "/" + build);
@@ -268,12 +269,19 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
       {"CACHE", "CACHE", {"a", "b"}},
       {"\"~\"", "~", {"in-project"}},
       {"~x", "~x", {"sub"}},
-      {"low", "low", {"a\x01" "b", "a/b", "a\x02", "a\x03/c", "a\n", "a b"}},
+      {"low",
+       "low",
+       {"a\x01"
+        "b",
+        "a/b", "a\x02", "a\x03/c", "a\n", "a b"}},
       // Every spelling of the tool's: all of it must be taken.
-      {"\"odd (1) #$\"", "odd (1) #$",
-       {"sp ace", "p(ar)en", "${VAR}", "qu\"ote", "a[*]", "[[b]]", "st*r", "q?m", "tab\tx",
-        "cr\rx", "nl\nx", "inj)\nmessage(FATAL_ERROR injected)\n#", "caf\xc3\xa9", "util.c",
-        "lib.cpp/x", "~", "PUBLIC", "@PROJECT_NAME@", "back`tick", "semi'colon"}},
+      {"\"odd (1) #$\"",
+       "odd (1) #$",
+       {"sp ace",      "p(ar)en",        "${VAR}",    "qu\"ote",
+        "a[*]",        "[[b]]",          "st*r",      "q?m",
+        "tab\tx",      "cr\rx",          "nl\nx",     "inj)\nmessage(FATAL_ERROR injected)\n#",
+        "caf\xc3\xa9", "util.c",         "lib.cpp/x", "~",
+        "PUBLIC",      "@PROJECT_NAME@", "back`tick", "semi'colon"}},
   };
   std::vector<std::string> calls;
   std::vector<ExpectedTree> expected;
@@ -303,9 +311,11 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
   // The order: each directory before those beneath it, whatever the bytes.
   std::vector<std::string> low = split(read_file(project + "/build/t4.inc").value_or(""), '\x1f');
   std::string l = project + "/low";
-  EXPECT_EQ(low, (std::vector<std::string>{l, l + "/a", l + "/a/b", l + "/a\x01" "b",
-                                           l + "/a\x02", l + "/a\x03", l + "/a\x03/c",
-                                           l + "/a\n", l + "/a b"}))
+  EXPECT_EQ(low, (std::vector<std::string>{l, l + "/a", l + "/a/b",
+                                           l + "/a\x01"
+                                               "b",
+                                           l + "/a\x02", l + "/a\x03", l + "/a\x03/c", l + "/a\n",
+                                           l + "/a b"}))
       << shown(low);
 }
 
@@ -327,12 +337,13 @@ TEST(CMakeSafety, AnAtSignIsItselfUnderOldPolicies) {
   write_file(project + "/CMakeLists.txt",
              std::string("if(CMAKE_VERSION VERSION_LESS 4)\n  cmake_minimum_required(VERSION 3.0)\n"
                          "else()\n  cmake_minimum_required(VERSION 3.5)\nendif()\n"
-                         "project(app LANGUAGES C)\n"
-                         ) +
-                 scan_import(scan_path()) + "include(\"" FERNWRIGHT_SOURCE_DIR
-                 "/cmake/fernwright-helpers.cmake\")\n" + k_dump_function +
+                         "project(app LANGUAGES C)\n") +
+                 scan_import(scan_path()) +
+                 "include(\"" FERNWRIGHT_SOURCE_DIR "/cmake/fernwright-helpers.cmake\")\n" +
+                 k_dump_function +
                  "set(project_elf plain)\nadd_executable(plain)\ninclude(top/fernwright.txt)\n"
-                 "dump(plain)\n" + helper_calls({"top"}));
+                 "dump(plain)\n" +
+                 helper_calls({"top"}));
   RunResult configured = configure(project);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   for (const char* target : {"plain", "t0"}) {
@@ -424,14 +435,12 @@ TEST(CMakeSafety, ATopDirectlyBelowTheRoot) {
   TempDir temp;
   std::string project = temp / "project";
   make_directories(project);
-  write_file(project + "/CMakeLists.txt",
-             std::string(k_minimum) + k_project_head +
-                 helper_calls({"\"" + top + "\" EXCLUDE /tests/"}));
+  write_file(project + "/CMakeLists.txt", std::string(k_minimum) + k_project_head +
+                                              helper_calls({"\"" + top + "\" EXCLUDE /tests/"}));
   RunResult configured = configure(project);
   run_program({"rm", "-rf", top}, "/");
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-  expect_seen(project + "/build/t0",
-              {{top, top + "/src"}, {top + "/f.c", top + "/src/f.c"}});
+  expect_seen(project + "/build/t0", {{top, top + "/src"}, {top + "/f.c", top + "/src/f.c"}});
 }
 
 }  // namespace

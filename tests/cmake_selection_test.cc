@@ -30,7 +30,8 @@ void write_project(const std::string& project, const std::string& top,
 project(app LANGUAGES C)
 find_package(fernwright CONFIG REQUIRED)
 add_executable(app)
-fernwright_add_directories(app )" + top + " " + options + R"( ${OPTIONS})
+fernwright_add_directories(app )" + top + " " +
+                                              options + R"( ${OPTIONS})
 get_target_property(directories app INCLUDE_DIRECTORIES)
 list(JOIN directories "\n" directories)
 file(WRITE "${CMAKE_BINARY_DIR}/app.inc" "${directories}\n")
@@ -39,8 +40,8 @@ file(WRITE "${CMAKE_BINARY_DIR}/app.inc" "${directories}\n")
 
 RunResult configure(const std::string& project, const std::string& build,
                     const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> arguments = {"-S", project, "-B", build, "-G", "Ninja",
-                                        "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR};
+  std::vector<std::string> arguments = {
+      "-S", project, "-B", build, "-G", "Ninja", "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return run_cmake(arguments, project);
 }
@@ -99,7 +100,8 @@ TEST(CMakeSelection, IncludeDirectoriesOnlyWhereAHeaderCanBeFound) {
   make_directories(top + "/drivers/uart/Src");
   write_file(top + "/net/proto/msg.h", "#define MSG 3\n");
   write_file(top + "/drivers/uart/Inc/uart.h", "int uart(void);\n");
-  write_file(top + "/drivers/uart/Src/uart.c", "#include \"uart.h\"\nint uart(void) { return 1; }\n");
+  write_file(top + "/drivers/uart/Src/uart.c",
+             "#include \"uart.h\"\nint uart(void) { return 1; }\n");
   write_file(top + "/main.c",
              "#include \"proto/msg.h\"\n#include \"uart.h\"\n"
              "int a(void);\nint main(void) { return a() + uart() + MSG; }\n");
@@ -283,8 +285,7 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
       make_directories(m + "/Src");
       if (module % 10 == 0) {
         write_file(m + "/Src/m.c", "");
-        write_file(m + "/m" + std::to_string(group) + "_" + std::to_string(module) + ".h",
-                   "\n");
+        write_file(m + "/m" + std::to_string(group) + "_" + std::to_string(module) + ".h", "\n");
       }
     }
   }
@@ -294,10 +295,11 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
   std::string small = project + "/build-small";
   RunResult refused = configure(project, small, {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=1000"});
   EXPECT_NE(refused.status, 0);
-  EXPECT_NE(flat(refused.err).find("the C compile lines of 'app' can take 15550 characters: 241 "
-                                   "include directories take 14526, and its definitions, options "
-                                   "and flags with room for the source and the object 1024, more "
-                                   "than 1000 (FERNWRIGHT_COMMAND_LINE_LIMIT)"),
+  EXPECT_NE(flat(refused.err)
+                .find("the C compile lines of 'app' can take 15550 characters: 241 "
+                      "include directories take 14526, and its definitions, options "
+                      "and flags with room for the source and the object 1024, more "
+                      "than 1000 (FERNWRIGHT_COMMAND_LINE_LIMIT)"),
             std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("EXCLUDE"), std::string::npos) << refused.err;
@@ -320,12 +322,14 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
   // definitions given after the call: the check sees the final line.
   std::string linked = temp / "linked";
   make_directories(linked);
-  write_project(linked, "\"" + top + "\")\n"
-                "add_library(common INTERFACE)\n"
-                "target_include_directories(common INTERFACE /opt/vendor/include/common/a\n"
-                "  /opt/vendor/include/common/b)\n"
-                "target_link_libraries(app PRIVATE common)\n"
-                "#");
+  write_project(linked,
+                "\"" + top +
+                    "\")\n"
+                    "add_library(common INTERFACE)\n"
+                    "target_include_directories(common INTERFACE /opt/vendor/include/common/a\n"
+                    "  /opt/vendor/include/common/b)\n"
+                    "target_link_libraries(app PRIVATE common)\n"
+                    "#");
   RunResult through_library = configure(linked, linked + "/build", fits);
   EXPECT_NE(through_library.status, 0);
   EXPECT_NE(flat(through_library.err).find("the C compile lines of 'app' can take"),
@@ -333,20 +337,21 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
       << through_library.err;
   // 400 definitions of 300 characters: the tree's include directories fit
   // GCC's limit, the whole line does not. Unchecked, the build fails.
-  write_project(linked, "\"" + top + "\")\n"
-                "string(REPEAT x 300 value)\n"
-                "foreach(i RANGE 399)\n"
-                "  target_compile_definitions(app PRIVATE D${i}=${value})\n"
-                "endforeach()\n"
-                "#");
+  write_project(linked, "\"" + top +
+                            "\")\n"
+                            "string(REPEAT x 300 value)\n"
+                            "foreach(i RANGE 399)\n"
+                            "  target_compile_definitions(app PRIVATE D${i}=${value})\n"
+                            "endforeach()\n"
+                            "#");
   RunResult defined = configure(linked, linked + "/build-defined");
   EXPECT_NE(defined.status, 0);
   EXPECT_NE(flat(defined.err).find("more than 131072 (the limit of GNU on this host)"),
             std::string::npos)
       << defined.err;
-  ASSERT_EQ(configure(linked, linked + "/build-unchecked", {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=0"})
-                .status,
-            0);
+  ASSERT_EQ(
+      configure(linked, linked + "/build-unchecked", {"-DFERNWRIGHT_COMMAND_LINE_LIMIT=0"}).status,
+      0);
   RunResult unchecked = build(linked + "/build-unchecked");
   EXPECT_NE(unchecked.status, 0);
   EXPECT_NE((unchecked.out + unchecked.err).find("Argument list too long"), std::string::npos)
@@ -361,11 +366,10 @@ TEST(CMakeSelection, TheCommandLineLimitIsCheckedAtConfigure) {
 
   // Every one of its 3,061 directories passes GCC's limit: refused at
   // configure, not at compile.
-  RunResult every = configure(project, project + "/build-all",
-                              {"-DOPTIONS=ALL_INCLUDE_DIRECTORIES"});
+  RunResult every =
+      configure(project, project + "/build-all", {"-DOPTIONS=ALL_INCLUDE_DIRECTORIES"});
   EXPECT_NE(every.status, 0);
-  EXPECT_NE(flat(every.err).find("3061 include directories take"), std::string::npos)
-      << every.err;
+  EXPECT_NE(flat(every.err).find("3061 include directories take"), std::string::npos) << every.err;
   EXPECT_NE(flat(every.err).find("more than 131072 (the limit of GNU on this host)"),
             std::string::npos)
       << every.err;
@@ -382,9 +386,9 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   write_file(project + "/src/main.h", "\n");
   write_project(project, "\"${CMAKE_CURRENT_SOURCE_DIR}\"");
   std::string git = "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main";
-  ASSERT_EQ(run_program({"sh", "-c", "printf 'build/\\n' > .gitignore && " + git +
-                                         " init -q && " + git + " add . && " + git +
-                                         " commit -qm one"},
+  ASSERT_EQ(run_program({"sh", "-c",
+                         "printf 'build/\\n' > .gitignore && " + git + " init -q && " + git +
+                             " add . && " + git + " commit -qm one"},
                         project)
                 .status,
             0);
@@ -398,8 +402,7 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
   std::string build_directory = project + "/build/debug";
   RunResult configured = configure(project, build_directory);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-  EXPECT_EQ(include_directories(build_directory, project),
-            (std::vector<std::string>{".", "src"}));
+  EXPECT_EQ(include_directories(build_directory, project), (std::vector<std::string>{".", "src"}));
   RunResult status = run_program({"sh", "-c", git + " status --porcelain --ignored=no"}, project);
   EXPECT_EQ(status.out, "");
   EXPECT_FALSE(read_file(project + "/fernwright.txt").has_value());
@@ -509,8 +512,7 @@ TEST(CMakeSelection, ATreeInTheBuildTreeIsTakenWhole) {
   write_file(project + "/main.c", "int main(void) { return 0; }\n");
   RunResult in_source = configure(project, project);
   EXPECT_NE(in_source.status, 0);
-  EXPECT_NE(flat(in_source.err).find("'" + project + "' is the build directory"),
-            std::string::npos)
+  EXPECT_NE(flat(in_source.err).find("'" + project + "' is the build directory"), std::string::npos)
       << in_source.err;
 }
 
@@ -532,12 +534,12 @@ TEST(CMakeSelection, AReadOnlyTreeConfiguresAndBuilds) {
   options.unprivileged = true;
   options.environment = {"HOME=" + temp / "home"};
   std::string build_directory = temp / "build";
-  RunResult configured = run_program({FERNWRIGHT_CMAKE_COMMAND, "-S", project, "-B",
-                                      build_directory, "-G", "Ninja",
-                                      "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
-                                     temp.path(), options);
-  RunResult built = run_program({FERNWRIGHT_CMAKE_COMMAND, "--build", build_directory},
-                                temp.path(), options);
+  RunResult configured =
+      run_program({FERNWRIGHT_CMAKE_COMMAND, "-S", project, "-B", build_directory, "-G", "Ninja",
+                   "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
+                  temp.path(), options);
+  RunResult built =
+      run_program({FERNWRIGHT_CMAKE_COMMAND, "--build", build_directory}, temp.path(), options);
   for (const std::string& path : {project, top, top + "/inc"}) {
     chmod(path.c_str(), 0755);
   }

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "error.h"
 #include "cmake_project.h"
+#include "error.h"
 #include "harness.h"
 
 namespace fernwright::testing {
@@ -65,8 +65,8 @@ void expect_seen(const std::string& prefix, const ExpectedTree& expected) {
   for (std::string& source : sources) {
     source = normalized(source);
   }
-  EXPECT_EQ(sorted(directories), sorted(expected.directories))
-      << "seen:\n" << shown(sorted(directories));
+  EXPECT_EQ(sorted(directories), sorted(expected.directories)) << "seen:\n"
+                                                               << shown(sorted(directories));
   EXPECT_EQ(sorted(sources), sorted(expected.sources)) << "seen:\n" << shown(sorted(sources));
 }
 
@@ -239,10 +239,12 @@ TEST(CMake, DirectoriesItCannotBeToldEndTheRun) {
       {"a$<SEMICOLON>", "CMake would read '$<' in it as a generator expression"},
       {"gx$<1:other>", "CMake would read '$<' in it as a generator expression"},
       {"x;INTERFACE;", "CMake would split it at ';' into several paths"},
-      {"un[balanced", "CMake would merge the paths after it into it, as its '[' and ']' do "
-                      "not pair up"},
-      {"un]balanced", "CMake would merge the paths after it into it, as its '[' and ']' do "
-                      "not pair up"},
+      {"un[balanced",
+       "CMake would merge the paths after it into it, as its '[' and ']' do "
+       "not pair up"},
+      {"un]balanced",
+       "CMake would merge the paths after it into it, as its '[' and ']' do "
+       "not pair up"},
       {"back\\slash", "CMake would turn its '\\' into '/'"},
   };
   TempDir temp;
@@ -370,15 +372,14 @@ void write_helper_project(const std::string& project, const std::string& top,
   write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
 project(app LANGUAGES C)
 find_package(fernwright CONFIG REQUIRED)
-)") + k_dump_function + "add_executable(app)\nfernwright_add_directories(app " + top + " " +
-                                              options + ")\ndump(app)\n");
+)") + k_dump_function + "add_executable(app)\nfernwright_add_directories(app " +
+                                              top + " " + options + ")\ndump(app)\n");
 }
 
 RunResult configure(const std::string& project, const std::string& build,
                     const std::string& generator = "Ninja") {
-  return run_cmake({"-S", project, "-B", build, "-G", generator,
-                    "-Dfernwright_DIR=" + config_dir()},
-                   project);
+  return run_cmake(
+      {"-S", project, "-B", build, "-G", generator, "-Dfernwright_DIR=" + config_dir()}, project);
 }
 
 RunResult build_project(const std::string& project, const std::string& build) {
@@ -437,15 +438,15 @@ TEST(CMakeHelper, APlainBuildFollowsTheTree) {
 
     struct Step {
       const char* label;
-      const char* shell;   // run in the top directory
+      const char* shell;    // run in the top directory
       const char* present;  // a function the program must have
       const char* absent;   // and one it must not
     };
     const Step steps[] = {
         {"a file added to a known directory", "echo 'void two(void) {}' > lib/two.c", "two",
          nullptr},
-        {"a directory added", "mkdir extra && echo 'void three(void) {}' > extra/three.c",
-         "three", nullptr},
+        {"a directory added", "mkdir extra && echo 'void three(void) {}' > extra/three.c", "three",
+         nullptr},
         {"a file removed", "rm lib/one.c", "two", "one"},
         {"a directory renamed", "mv extra renamed", "three", nullptr},
         {"a file renamed", "mv lib/two.c lib/four.c", "two", nullptr},
@@ -505,13 +506,12 @@ TEST(CMakeHelper, HiddenDirectoriesStayOutAndACommitRebuildsNothing) {
   std::string top = project + "/firmware";
   write_file((make_directories(top), top + "/main.c"), "int main(void) { return 0; }\n");
   write_file((make_directories(top + "/.config"), top + "/.config/tool.c"), "x\n");
-  std::string git =
-      "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main";
-  ASSERT_EQ(run_program({"sh", "-c", git + " init -q && " + git + " add . && " + git +
-                                         " commit -qm one"},
-                        top)
-                .status,
-            0);
+  std::string git = "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main";
+  ASSERT_EQ(
+      run_program({"sh", "-c", git + " init -q && " + git + " add . && " + git + " commit -qm one"},
+                  top)
+          .status,
+      0);
   write_helper_project(project, "firmware");
   std::string build = project + "/build";
   ASSERT_EQ(configure(project, build).status, 0);
@@ -520,9 +520,9 @@ TEST(CMakeHelper, HiddenDirectoriesStayOutAndACommitRebuildsNothing) {
   ASSERT_EQ(build_project(project, build).status, 0);
   let_the_clock_move();
   write_file(top + "/notes.txt", "");
-  ASSERT_EQ(run_program({"sh", "-c", git + " add notes.txt && " + git + " commit -qm two"}, top)
-                .status,
-            0);
+  ASSERT_EQ(
+      run_program({"sh", "-c", git + " add notes.txt && " + git + " commit -qm two"}, top).status,
+      0);
   // The new file is in the top directory, so CMake configures once more;
   // then nothing is left to do.
   ASSERT_EQ(build_project(project, build).status, 0);
@@ -606,14 +606,14 @@ TEST(CMakeHelper, AnIdeAskingForTheCodeModelGetsTheTreesGroups) {
   write_file(build + "/.cmake/api/v1/query/codemodel-v2", "");
   RunResult configured = configure(project, build);
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
-  RunResult reply = run_program(
-      {"sh", "-c", "cat \"$0\"/.cmake/api/v1/reply/target-app-*.json", build}, project);
+  RunResult reply =
+      run_program({"sh", "-c", "cat \"$0\"/.cmake/api/v1/reply/target-app-*.json", build}, project);
   ASSERT_EQ(reply.status, 0) << reply.err;
   std::size_t at = reply.out.find("\"sourceGroups\"");
   ASSERT_NE(at, std::string::npos) << reply.out;
   std::string groups = flat(reply.out.substr(at));
-  for (const char* name : {"\"name\" : \"drivers\\\\uart\"", "\"name\" : \"inc\"",
-                           "\"name\" : \"\""}) {
+  for (const char* name :
+       {"\"name\" : \"drivers\\\\uart\"", "\"name\" : \"inc\"", "\"name\" : \"\""}) {
     EXPECT_NE(groups.find(name), std::string::npos) << name << "\n" << groups;
   }
 }
@@ -764,7 +764,8 @@ TEST(CMakeHelper, VendoredItBringsTheHelperAndNothingElse) {
   write_file(top + "/lib/lib.c", "void lib(void) {}\n");
   write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
 project(app LANGUAGES C)
-add_subdirectory([==[)") + FERNWRIGHT_SOURCE_DIR + R"(]==] fernwright)
+add_subdirectory([==[)") + FERNWRIGHT_SOURCE_DIR +
+                                              R"(]==] fernwright)
 )" + k_dump_function + R"(add_executable(app)
 fernwright_add_directories(app firmware)
 dump(app)
@@ -776,7 +777,9 @@ file(WRITE "${CMAKE_BINARY_DIR}/seen.txt" "build type '${CMAKE_BUILD_TYPE}' prog
   ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
   EXPECT_EQ(sorted(dumped(build + "/app.src")), sorted({top + "/main.c", top + "/lib/lib.c"}));
   std::string seen = read_file(build + "/seen.txt").value_or("");
-  EXPECT_EQ(seen.rfind("build type '' program '" + build + "/fernwright/host/install/bin/fernwright'", 0), 0u)
+  EXPECT_EQ(
+      seen.rfind("build type '' program '" + build + "/fernwright/host/install/bin/fernwright'", 0),
+      0u)
       << seen;
   EXPECT_FALSE(read_file(build + "/CPackConfig.cmake").has_value());
   // The ctest beside the CMake under test.

@@ -31,7 +31,7 @@ struct Example {
   std::vector<std::string> tree;      // files; a path ending in '/' is a directory
   std::vector<std::string> warnings;  // the text of each warning meant
   std::vector<std::pair<std::string, std::vector<std::string>>> compiles;  // target, sources
-  std::vector<std::pair<std::string, std::string>> files;  // path, text
+  std::vector<std::pair<std::string, std::string>> files;                  // path, text
   std::string file;            // this block is the next example's file at this path
   std::string fernwright_in;   // the tool runs here before the configure
   std::string output;          // the block is part of the tool's file at this path
@@ -77,9 +77,9 @@ std::vector<std::string> words_of(const std::string& text) {
 
 // Reads the comment before a block into `example`; "" or what is wrong.
 std::string read_comment(const std::string& comment, Example& example) {
-  static const std::vector<std::string> k_keys = {"tree:", "compiles:", "warns:", "file:",
-                                                  "fernwright:", "output:", "vendored:",
-                                                  "configured:"};
+  static const std::vector<std::string> k_keys = {
+      "tree:",       "compiles:", "warns:",    "file:",
+      "fernwright:", "output:",   "vendored:", "configured:"};
   std::vector<std::string> words = words_of(comment);
   std::vector<std::pair<std::string, std::vector<std::string>>> fields;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -218,8 +218,8 @@ const Documents& documents() {
     auto all = std::make_unique<Documents>();
     std::vector<std::string> names = {"README.md"};
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::string(FERNWRIGHT_SOURCE_DIR) + "/doc", error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(FERNWRIGHT_SOURCE_DIR) + "/doc", error)) {
       if (entry.path().extension() == ".md") {
         names.push_back("doc/" + entry.path().filename().string());
       }
@@ -364,7 +364,8 @@ TEST_P(DocExample, Configures) {
 
   std::vector<std::string> warnings = warnings_in(configured.err);
   EXPECT_EQ(warnings.size(), example.warnings.size())
-      << "warnings meant: " << shown(example.warnings) << "\n" << configured.err;
+      << "warnings meant: " << shown(example.warnings) << "\n"
+      << configured.err;
   std::string err = flat(configured.err);
   for (const std::string& meant : example.warnings) {
     EXPECT_NE(err.find(meant), std::string::npos) << meant << "\n" << configured.err;

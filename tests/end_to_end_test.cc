@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -62,8 +62,8 @@ RunResult run_unprivileged(const TempDir& temp, const std::string& top) {
   return run_tool(top, options, temp.path());
 }
 
-#define SKIP_UNLESS_SWITCHED(result)                                                  \
-  if ((result).could_not_switch_user) {                                               \
+#define SKIP_UNLESS_SWITCHED(result)                                                   \
+  if ((result).could_not_switch_user) {                                                \
     GTEST_SKIP() << "cannot run as an unprivileged user here, so root reads the tree"; \
   }
 
@@ -185,7 +185,7 @@ TEST(Walk, BranchingDepthBeyondTheDescriptorLimit) {
 struct PermissionCase {
   const char* name;
   mode_t mode;
-  bool listed;          // gets a block of its own
+  bool listed;           // gets a block of its own
   bool children_walked;  // its subdirectory gets one
 };
 
@@ -259,10 +259,8 @@ TEST(Output, NamesThatAreNoRegularFileFailTheRun) {
     const char* reason;  // in the message
   };
   const Case cases[] = {
-      {"directory", "it is a directory"},
-      {"dangling link", "symbolic link"},
-      {"link to a directory", "symbolic link"},
-      {"link loop", "symbolic link"},
+      {"directory", "it is a directory"},       {"dangling link", "symbolic link"},
+      {"link to a directory", "symbolic link"}, {"link loop", "symbolic link"},
       {"fifo", "not a regular file"},
   };
   for (const Case& c : cases) {
@@ -442,9 +440,9 @@ TEST(Encoding, TheLocalesOwnEncodingDecides) {
   TempDir temp;
   std::string locales = temp / "locales";
   make_directories(locales);
-  RunResult made = run_program({"localedef", "-i", "en_US", "-f", "ISO-8859-1",
-                                locales + "/en_US.ISO-8859-1"},
-                               temp.path(), RunOptions{{}, {"LOCPATH=" + locales}});
+  RunResult made =
+      run_program({"localedef", "-i", "en_US", "-f", "ISO-8859-1", locales + "/en_US.ISO-8859-1"},
+                  temp.path(), RunOptions{{}, {"LOCPATH=" + locales}});
   if (made.status != 0) {
     GTEST_SKIP() << "cannot make an ISO-8859-1 locale here (package locales?): " << made.err;
   }
@@ -484,8 +482,8 @@ TEST(Failure, RunningOutOfDescriptorsFailsTheRun) {
   GTEST_SKIP() << "the sanitizers' checks need descriptors of their own at these limits";
 #endif
   struct Case {
-    long max_open_files;   // 0, 1 and 2 are the standard streams, 3 the output
-    const char* failing;   // the directory the run could not open
+    long max_open_files;  // 0, 1 and 2 are the standard streams, 3 the output
+    const char* failing;  // the directory the run could not open
   };
   const Case cases[] = {{4, "proj"}, {5, "proj/a"}};
   TempDir temp;
@@ -602,9 +600,9 @@ echo "status $?" >> small.out
 cp roomy/proj/fernwright.txt roomy.txt
 cp small/proj/fernwright.txt small.txt
 )";
-  RunResult result = run_program({"unshare", "-m", "--propagation", "private", "sh", "-c",
-                                   script, "sh", tool_path()},
-                                  temp.path());
+  RunResult result = run_program(
+      {"unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh", tool_path()},
+      temp.path());
   if (result.status != 0 && !read_file(temp / "small.out")) {
     GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here: " << result.err;
   }

@@ -48,8 +48,8 @@ constexpr int k_cannot_exec = 127;
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/fernwright-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fernwright-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) {
@@ -65,8 +65,8 @@ TempDir::~TempDir() {
     return;
   }
   // rm copes with any depth; permissions are restored first for a non-root run.
-  std::string command = "chmod -R u+rwX " + quote_for_shell(path_) + " 2>/dev/null; rm -rf " +
-                        quote_for_shell(path_);
+  std::string command =
+      "chmod -R u+rwX " + quote_for_shell(path_) + " 2>/dev/null; rm -rf " + quote_for_shell(path_);
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "could not remove " << path_;
   }
@@ -103,8 +103,8 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 void give_tree(const std::string& path, uid_t uid, gid_t gid) {
-  std::string command = "chown -hR " + std::to_string(uid) + ":" + std::to_string(gid) + " " +
-                        quote_for_shell(path);
+  std::string command =
+      "chown -hR " + std::to_string(uid) + ":" + std::to_string(gid) + " " + quote_for_shell(path);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -138,8 +138,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& d
   pid_t pid = fork();
   if (pid == 0) {
     int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_pipe[1], 1) < 0 ||
-        dup2(err_fd, 2) < 0) {
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_fd, 2) < 0) {
       child_fail(k_cannot_exec);
     }
     // Only the standard streams, whatever this process was given: limits on
@@ -314,8 +313,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
   }
   std::size_t begin = 0;
-  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos;
-       begin = end + 1) {
+  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1) {
     parts.push_back(text.substr(begin, end - begin));
   }
   parts.push_back(text.substr(begin));

@@ -43,11 +43,11 @@ struct RunOptions {
   std::vector<std::string> arguments;
   // Set in the child's environment after LC_ALL=C.UTF-8, so they win.
   std::vector<std::string> environment;
-  bool unprivileged = false;      // as k_nobody, if running as root
-  long max_open_files = 0;        // RLIMIT_NOFILE, soft and hard; 0: unchanged
-  long max_file_size = 0;         // RLIMIT_FSIZE in bytes; 0: unchanged
-  long max_address_space = 0;     // RLIMIT_AS in bytes; 0: unchanged
-  bool stderr_closed_pipe = false;  // standard error: a pipe nobody reads
+  bool unprivileged = false;            // as k_nobody, if running as root
+  long max_open_files = 0;              // RLIMIT_NOFILE, soft and hard; 0: unchanged
+  long max_file_size = 0;               // RLIMIT_FSIZE in bytes; 0: unchanged
+  long max_address_space = 0;           // RLIMIT_AS in bytes; 0: unchanged
+  bool stderr_closed_pipe = false;      // standard error: a pipe nobody reads
   bool remove_directory_first = false;  // rmdir the working directory, then exec
 };
 

@@ -45,13 +45,18 @@ TEST(RunningOut, FailsTheRunAndAnInterruptedCallIsRetried) {
   const std::string enomem = std::to_string(ENOMEM);
   const Case cases[] = {
       {"types unknown", {"FAIL_DIRENT_UNKNOWN=1"}, 0, nullptr},
-      {"types unknown, calls interrupted", {"FAIL_DIRENT_UNKNOWN=1", "FAIL_EINTR_EVERY=2"}, 0,
+      {"types unknown, calls interrupted",
+       {"FAIL_DIRENT_UNKNOWN=1", "FAIL_EINTR_EVERY=2"},
+       0,
        nullptr},
       {"types unknown, no memory to find them out",
-       {"FAIL_DIRENT_UNKNOWN=1", "FAIL_FSTATAT_ERRNO=" + enomem}, 0,
+       {"FAIL_DIRENT_UNKNOWN=1", "FAIL_FSTATAT_ERRNO=" + enomem},
+       0,
        "fernwright: error: cannot open directory 'proj': Cannot allocate memory\n"},
       {"two descriptors, calls interrupted", {"FAIL_EINTR_EVERY=2"}, 6, nullptr},
-      {"two descriptors, no memory to note one closed", {"FAIL_FSTAT_ERRNO=" + enomem}, 6,
+      {"two descriptors, no memory to note one closed",
+       {"FAIL_FSTAT_ERRNO=" + enomem},
+       6,
        "fernwright: error: cannot open directory 'proj': Cannot allocate memory\n"},
   };
   TempDir temp;

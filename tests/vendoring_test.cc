@@ -24,9 +24,10 @@ void write_vendoring_project(const std::string& project, const std::string& how)
   make_directories(project + "/firmware/lib");
   write_file(project + "/firmware/main.c", "int main(void) { return 0; }\n");
   write_file(project + "/firmware/lib/lib.c", "void lib(void) {}\n");
-  write_file(project + "/CMakeLists.txt", "cmake_minimum_required(VERSION 3.20)\n"
-                                          "project(app LANGUAGES C)\n" +
-                                              how + R"(
+  write_file(project + "/CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.20)\n"
+             "project(app LANGUAGES C)\n" +
+                 how + R"(
 add_executable(app)
 fernwright_add_directories(app firmware)
 get_target_property(sources app SOURCES)
@@ -44,8 +45,8 @@ std::string add_source_directory() {
 // built for this machine.
 std::string seen_when_built(const std::string& project, const std::string& build,
                             const std::string& where = "fernwright") {
-  return project + "/firmware/lib/lib.c;" + project + "/firmware/main.c\n" + build + "/" +
-         where + "/host/install/bin/fernwright";
+  return project + "/firmware/lib/lib.c;" + project + "/firmware/main.c\n" + build + "/" + where +
+         "/host/install/bin/fernwright";
 }
 
 bool is_regular_file(const std::string& path) {
@@ -110,9 +111,9 @@ TEST(Vendored, TheProjectsEnvironmentDoesNotReachTheHostBuild) {
     std::string build = project + "/build";
     run_program({"rm", "-rf", project}, temp.path());
     write_vendoring_project(project, add_source_directory());
-    RunResult configured = run_cmake(
-        {"--warn-uninitialized", "--check-system-vars", "-S", project, "-B", build, "-G", c.generator}, project,
-        with_environment);
+    RunResult configured = run_cmake({"--warn-uninitialized", "--check-system-vars", "-S", project,
+                                      "-B", build, "-G", c.generator},
+                                     project, with_environment);
     ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
     EXPECT_EQ(read_file(build + "/seen.txt"), seen_when_built(project, build));
     EXPECT_TRUE(is_regular_file(build + "/fernwright/host/install/bin/fernwright"));
@@ -141,14 +142,13 @@ TEST(Vendored, AWrongGivenProgramIsNamed) {
   write_vendoring_project(project, add_source_directory());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    RunResult configured =
-        run_cmake({"-S", project, "-B", project + "/build", "-G", "Ninja",
-                   std::string("-DFERNWRIGHT_EXECUTABLE=") + c.given},
-                  project);
+    RunResult configured = run_cmake({"-S", project, "-B", project + "/build", "-G", "Ninja",
+                                      std::string("-DFERNWRIGHT_EXECUTABLE=") + c.given},
+                                     project);
     EXPECT_NE(configured.status, 0);
     // CMake wraps a message's lines; these parts stay whole.
-    for (const std::string& part : {"FERNWRIGHT_EXECUTABLE '" + std::string(c.given) + "'",
-                                    std::string(c.says)}) {
+    for (const std::string& part :
+         {"FERNWRIGHT_EXECUTABLE '" + std::string(c.given) + "'", std::string(c.says)}) {
       EXPECT_NE(configured.err.find(part), std::string::npos) << configured.err;
     }
     EXPECT_EQ(configured.err.find("fernwright failed in"), std::string::npos) << configured.err;
@@ -161,10 +161,10 @@ TEST(Vendored, TheReadmesFetchContentSnippetDrawsNoWarning) {
   TempDir temp;
   std::string release = temp / "fernwright-0.1.0";
   make_directories(release);
-  for (const char* part : {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "generator", "scan"}) {
-    RunResult copied =
-        run_program({"cp", "-R", std::string(FERNWRIGHT_SOURCE_DIR) + "/" + part, release},
-                    temp.path());
+  for (const char* part :
+       {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "generator", "scan"}) {
+    RunResult copied = run_program(
+        {"cp", "-R", std::string(FERNWRIGHT_SOURCE_DIR) + "/" + part, release}, temp.path());
     ASSERT_EQ(copied.status, 0) << copied.err;
   }
   std::string tarball = temp / "fernwright-0.1.0.tar.gz";
@@ -194,8 +194,7 @@ FetchContent_MakeAvailable(fernwright)
   // Warnings from the helper's own file are not this
   // test's business; none may come from fetching and building.
   EXPECT_EQ(configured.err.find("CMP0135"), std::string::npos) << configured.err;
-  EXPECT_EQ(configured.err.find("fernwright-host-tool.cmake"), std::string::npos)
-      << configured.err;
+  EXPECT_EQ(configured.err.find("fernwright-host-tool.cmake"), std::string::npos) << configured.err;
   EXPECT_EQ(configured.err.find("FetchContent"), std::string::npos) << configured.err;
 }
 

@@ -11,15 +11,15 @@
 #define LWIP_ERRNO_STDINCLUDE 1
 
 #define LWIP_PLATFORM_DIAG(x) \
-    do {                      \
-    } while (0)
+  do {                        \
+  } while (0)
 /* A failed assertion stops the core where a debugger finds it. */
 #define LWIP_PLATFORM_ASSERT(x) \
-    do {                        \
-        (void)(x);              \
-        for (;;) {              \
-        }                       \
-    } while (0)
+  do {                          \
+    (void)(x);                  \
+    for (;;) {                  \
+    }                           \
+  } while (0)
 
 /* Good enough for ports and IDs in a build check; a product takes its
  * hardware generator here. */
