@@ -10,7 +10,7 @@
 //     check_command.cc     the checks at the end of a configure
 //     includes_command.cc  the build's check of a followed walk's #include lines
 //   cmake_text.{h,cc}  the request's lines and the answer's bracket arguments
-//   scan_walk.{h,cc}   the walk (generator/walk.cc) feeding the selection
+//   scan_walk.{h,cc}   the walk (walk/walk.cc) feeding the selection
 //   selection.{h,cc}   pure: directories, sources, include directories, warnings
 //   pattern.{h,cc}     pure: EXCLUDE and FIRST patterns, as git reads them
 //   follow.{h,cc}      pure: the include directories the #include lines need

@@ -53,7 +53,7 @@ class Feeder final : public DirectoryVisitor {
       error = "the name of '" + display_native(path) + "' is not valid UTF-16";
       return false;
     }
-    if (k_native_path_style == PathStyle::windows) {
+    if (k_windows_paths) {
       for (char& c : relative) {
         if (c == '\\') {
           c = '/';
@@ -87,7 +87,7 @@ class FileLister final : public DirectoryVisitor {
         continue;
       }
       std::string file = directory.empty() ? name : directory + "/" + name;
-      if (k_native_path_style == PathStyle::windows) {
+      if (k_windows_paths) {
         for (char& c : file) {
           if (c == '\\') {
             c = '/';

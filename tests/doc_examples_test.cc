@@ -305,7 +305,7 @@ TEST_P(DocExample, Configures) {
     std::string into = project + "/" + example.vendored;
     make_directories(into);
     for (const char* part :
-         {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "generator", "scan"}) {
+         {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "scan", "tool", "walk"}) {
       RunResult copied =
           run_program({"cp", "-R", std::string(FERNWRIGHT_SOURCE_DIR) + "/" + part, into}, "/");
       ASSERT_EQ(copied.status, 0) << copied.err;

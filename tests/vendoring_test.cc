@@ -162,7 +162,7 @@ TEST(Vendored, TheReadmesFetchContentSnippetDrawsNoWarning) {
   std::string release = temp / "fernwright-0.1.0";
   make_directories(release);
   for (const char* part :
-       {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "generator", "scan"}) {
+       {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "scan", "tool", "walk"}) {
     RunResult copied = run_program(
         {"cp", "-R", std::string(FERNWRIGHT_SOURCE_DIR) + "/" + part, release}, temp.path());
     ASSERT_EQ(copied.status, 0) << copied.err;

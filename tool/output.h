@@ -9,6 +9,15 @@
 
 namespace fernwright {
 
+constexpr NativeStringView k_output_name = FERNWRIGHT_TEXT("fernwright.txt");
+
+// The file is binary-clean: the line end is written as these characters.
+#ifdef _WIN32
+constexpr NativeStringView k_line_end = L"\r\n";
+#else
+constexpr NativeStringView k_line_end = "\n";
+#endif
+
 // The output file, held open for appending from before the walk until after
 // it, and written through one large buffer.
 class OutputFile {

@@ -18,7 +18,7 @@ namespace {
 constexpr unsigned long k_exhausted = 9001;  // out of handles or memory
 constexpr unsigned long k_denied = 9002;
 constexpr unsigned long k_gone = 9003;
-constexpr NativeChar k_separator = k_native_path_style == PathStyle::windows ? '\\' : '/';
+constexpr NativeChar k_separator = k_path_separator;
 
 // Test names are ASCII, written once for both platforms.
 NativeString native(const std::string& text) {
@@ -224,7 +224,7 @@ class FakeSource final : public DirectorySource {
 };
 
 NativeString start_path() {
-  return k_native_path_style == PathStyle::windows ? native("C:\\work\\proj")
+  return k_windows_paths ? native("C:\\work\\proj")
                                                    : native("/work/proj");
 }
 
@@ -238,7 +238,8 @@ std::string shown(NativeStringView path) {
 class Recorder final : public DirectoryVisitor {
  public:
   bool visit(NativeStringView path, const Listing& listing) override {
-    visited.emplace_back(shown(path), listing.source_like_entry);
+    visited.emplace_back(shown(path),
+                         joined(listing.subdirectory_names) + "|" + joined(listing.link_names));
     return true;
   }
   std::vector<std::string> paths() const {
@@ -249,7 +250,19 @@ class Recorder final : public DirectoryVisitor {
     return result;
   }
 
-  std::vector<std::pair<std::string, bool>> visited;
+  // Each visit's path, and its subdirectories' and links' names.
+  std::vector<std::pair<std::string, std::string>> visited;
+
+ private:
+  // Names each followed by '\0', as "a,b".
+  static std::string joined(NativeStringView names) {
+    std::string text = narrow(names);
+    std::replace(text.begin(), text.end(), '\0', ',');
+    if (!text.empty()) {
+      text.pop_back();
+    }
+    return text;
+  }
 };
 
 struct Walked {
@@ -318,15 +331,19 @@ TEST(Walk, EntersPlaceholdersButNoLinkNorADirectoryThatBecameOne) {
     if (!windows_like) {
       EXPECT_EQ(source.describes, 0);  // openat, the listing and close alone
     }
-    std::vector<std::pair<std::string, bool>> expected = {
-        {"proj", true}, {"proj/a", false}, {"proj/a/deep", false}};
+    // Every name listed as a directory is a subdirectory, the one that became
+    // a link too; links, typed by the listing or asked for, are links.
+    std::string top = windows_like ? "a,cloud,became link,denied,unreadable,untyped,z|"
+                                   : "a,became link,denied,unreadable,untyped,z|";
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"proj", top + "link.c,untyped.S"}, {"proj/a", "deep|"}, {"proj/a/deep", "|"}};
     if (windows_like) {
-      expected.insert(expected.end(), {{"proj/cloud", false}, {"proj/cloud/synced", false}});
+      expected.insert(expected.end(), {{"proj/cloud", "synced|"}, {"proj/cloud/synced", "|"}});
     }
-    expected.insert(expected.end(), {{"proj/untyped", false},
-                                     {"proj/untyped/inner", false},
-                                     {"proj/z", true},
-                                     {"proj/z/main.S", false}});
+    expected.insert(expected.end(), {{"proj/untyped", "inner|"},
+                                     {"proj/untyped/inner", "|"},
+                                     {"proj/z", "main.S|"},
+                                     {"proj/z/main.S", "|"}});
     EXPECT_EQ(walked.recorder.visited, expected);
     EXPECT_EQ(source.start_paths, std::vector<NativeString>{start_path()});
   }

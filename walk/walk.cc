@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "block.h"
 #include "walk_source.h"
 
 // The traversal is a stack of frames, one for each directory on the way
@@ -30,7 +29,6 @@ namespace fernwright {
 namespace {
 
 constexpr std::size_t k_none = static_cast<std::size_t>(-1);
-constexpr NativeChar k_separator = k_native_path_style == PathStyle::windows ? '\\' : '/';
 // The error of a call that failed after the failure was noted already.
 constexpr unsigned long k_noted = 0;
 
@@ -98,7 +96,6 @@ class Walker {
 
     void take(const ListedEntry& entry) override;
 
-    bool source_like = false;
     unsigned long error = 0;  // running out while finding out a type
 
    private:
@@ -145,6 +142,7 @@ class Walker {
   NativeString entry_names_;
   std::vector<std::pair<std::size_t, EntryKind>> entry_kinds_;
   std::vector<Entry> entries_;
+  NativeString link_names_;  // the listing's links, each followed by '\0'
   // frames_[0, depth_) is the chain of directories being walked; frames past
   // depth_ keep their buffers for reuse.
   std::vector<Frame> frames_;
@@ -179,12 +177,10 @@ void Walker::Collector::take(const ListedEntry& entry) {
   if (walker_.options_.entries) {
     keep(entry.name, type, target);
   }
-  if (type != EntryType::directory && type != EntryType::link) {
+  if (type == EntryType::link) {
+    walker_.link_names_.append(entry.name);
+    walker_.link_names_ += NativeChar{0};
     return;
-  }
-  // A link may lead to a directory, which the glob would list as well.
-  if (!source_like && looks_like_source<NativeChar>(entry.name, k_glob_ignores_case)) {
-    source_like = true;
   }
   if (type == EntryType::directory) {
     frame_.names.append(entry.name);
@@ -227,6 +223,7 @@ void Walker::Collector::keep(NativeStringView name, EntryType type, EntryType ta
 bool Walker::list(DirectoryHandle directory, Frame& frame, Listing& listing, unsigned long& error) {
   entry_names_.clear();
   entry_kinds_.clear();
+  link_names_.clear();
   Collector collector(*this, directory, frame);
   if (!source_.list(directory, collector, error)) {
     return false;
@@ -236,7 +233,8 @@ bool Walker::list(DirectoryHandle directory, Frame& frame, Listing& listing, uns
     return false;
   }
   listing = Listing{};
-  listing.source_like_entry = collector.source_like;
+  listing.subdirectory_names = frame.names;
+  listing.link_names = link_names_;
   if (options_.entries) {
     // The names are in place now: views into them stay valid.
     entries_.clear();
@@ -304,8 +302,8 @@ bool Walker::walk() {
     ++parent.next_child;
     parent.next += name.size() + 1;
     path_.resize(parent.path_length);
-    if (path_.empty() || path_.back() != k_separator) {
-      path_ += k_separator;
+    if (path_.empty() || path_.back() != k_path_separator) {
+      path_ += k_path_separator;
     }
     path_.append(name);
     if (options_.choose && !visitor_.enter(path_)) {

@@ -23,9 +23,12 @@ struct Entry {
 
 // What the walk says of a directory it visits.
 struct Listing {
-  // One of its subdirectories or links has a name that the block's glob
-  // matches (see looks_like_source).
-  bool source_like_entry = false;
+  // The names of its subdirectories, and of its links that may lead to
+  // one (on Windows, those the listing does not show to be a file's), each followed by '\0', in the order the file system
+  // lists them; valid during the visit. (The names are at hand for the walk
+  // itself, so they cost nothing more.)
+  NativeStringView subdirectory_names;
+  NativeStringView link_names;
   // With WalkOptions::entries only: every entry but "." and "..", in the
   // order the file system lists them; the names are valid during the visit.
   const Entry* entries = nullptr;

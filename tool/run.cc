@@ -13,6 +13,28 @@ namespace fernwright {
 
 namespace {
 
+#ifdef _WIN32
+constexpr PathStyle k_native_path_style = PathStyle::windows;
+#else
+constexpr PathStyle k_native_path_style = PathStyle::posix;
+#endif
+// CMake's glob matches names without regard to case where the file system
+// compares them so.
+constexpr bool k_glob_ignores_case = k_names_fold_case;
+
+// Whether one of `names` (each followed by '\0') is one the block's glob
+// would take for a source.
+bool any_looks_like_source(NativeStringView names) {
+  while (!names.empty()) {
+    std::size_t end = names.find(NativeChar{0});
+    if (looks_like_source<NativeChar>(names.substr(0, end), k_glob_ignores_case)) {
+      return true;
+    }
+    names.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 // Turns each visited directory into its block, encoded, in the output's
 // buffer. A directory whose path the encoding cannot hold, or that CMake
 // could not be told exactly, ends the run after the blocks before it have
@@ -28,7 +50,12 @@ class BlockWriter final : public DirectoryVisitor {
       return fail("cannot write a block for directory", emitted, reason);
     }
     block_.clear();
-    append_block<NativeChar>(block_, emitted, k_line_end, BlockOptions{listing.source_like_entry});
+    // A subdirectory, or a link that may lead to one, named like a source
+    // would be listed by the glob too.
+    BlockOptions options;
+    options.files_only = any_looks_like_source(listing.subdirectory_names) ||
+                         any_looks_like_source(listing.link_names);
+    append_block<NativeChar>(block_, emitted, k_line_end, options);
     if (!encoder_.append(block_, output_.buffer())) {
       return fail("cannot encode the path of directory", emitted,
                   "not representable in the output encoding (" + encoder_.name() + ")");
