@@ -41,6 +41,21 @@ class Feeder final : public DirectoryVisitor {
     return relative_of(path, relative) && selector_.enter(relative);
   }
 
+  // A directory removed meanwhile is no longer in the tree; one that is
+  // there but cannot be read (no permission, an I/O error of a failing disk
+  // or a network file system) would leave its sources out of the build in
+  // silence.
+  bool skip(NativeStringView path, unsigned long code, bool gone) override {
+    if (gone) {
+      return true;
+    }
+    error = "cannot list '" + display_native(path) + "': " + system_reason(code);
+    if (path.size() > top_.size()) {
+      error += "; its sources would be left out: make it readable, or leave it out with EXCLUDE";
+    }
+    return false;
+  }
+
   std::string error;
 
  private:

@@ -7,16 +7,23 @@
 //   FAIL_FSTAT_ERRNO=E       fstat() fails with errno E
 //   FAIL_EINTR_EVERY=N       every Nth call of openat(), getdents64(),
 //                            fstatat() and fstat() is interrupted (EINTR)
+//   FAIL_LIST_NAME=<name>    getdents64() of a directory of that name fails
+//                            with EIO, as a failing disk or a network file
+//                            system gives
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,6 +53,23 @@ bool interrupted() {
     return true;
   }
   return false;
+}
+
+// Whether `fd` is a directory named as FAIL_LIST_NAME says.
+bool is_failing_directory(int fd) {
+  static const char* const name = std::getenv("FAIL_LIST_NAME");
+  if (name == nullptr || *name == '\0') {
+    return false;
+  }
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char path[4096];
+  ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+  if (length <= 0) {
+    return false;
+  }
+  path[length] = '\0';
+  const char* last = std::strrchr(path, '/');
+  return last != nullptr && std::strcmp(last + 1, name) == 0;
 }
 
 template <typename Function>
@@ -78,6 +102,10 @@ extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) {
   static const auto real_getdents64 = real<GetDents>("getdents64");
   static const bool unknown = setting("FAIL_DIRENT_UNKNOWN") != 0;
   if (interrupted()) {
+    return -1;
+  }
+  if (is_failing_directory(fd)) {
+    errno = EIO;
     return -1;
   }
   ssize_t result = real_getdents64(fd, buffer, size);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake_project.h"
 #include "harness.h"
 
 namespace fernwright::testing {
@@ -90,6 +91,72 @@ TEST(RunningOut, FailsTheRunAndAnInterruptedCallIsRetried) {
     EXPECT_EQ(result.err, c.error);
     EXPECT_LT(written.size(), expected.size());
     EXPECT_EQ(written, expected.substr(0, written.size()));
+  }
+}
+
+// A directory that is there but cannot be listed: the tool skips it in
+// silence, as it is documented to; the helpers fail the configure naming it
+// and why, since a firmware built from part of its tree is the worst
+// outcome there is. The unreadable one runs the configure as a user that
+// cannot read it.
+TEST(ListingFails, TheToolSkipsTheDirectoryAndTheHelpersConfigureFails) {
+  struct Case {
+    const char* name;
+    bool unprivileged;  // "bad/" made unreadable instead of failing its listing
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an I/O error while listing", false, "Input/output error"},
+      {"no permission to list", true, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    std::string project = temp / "project";
+    std::string top = project + "/fw";
+    for (const char* directory : {"a", "bad", "c"}) {
+      make_directories(top + "/" + directory);
+      write_file(top + "/" + directory + "/" + directory + ".c", "int x;\n");
+    }
+    write_file(project + "/CMakeLists.txt",
+               "cmake_minimum_required(VERSION 3.20)\nproject(p C)\n"
+               "find_package(fernwright CONFIG REQUIRED)\n"
+               "add_library(fw STATIC)\nfernwright_add_directories(fw fw)\n");
+    make_directories(temp / "home");
+    RunOptions options;
+    if (c.unprivileged) {
+      give_tree(temp.path(), k_nobody, k_nogroup);
+      chmod((top + "/bad").c_str(), 0300);
+      options.unprivileged = true;
+      options.environment = {"HOME=" + temp / "home"};
+    } else {
+      options.environment = {"LD_PRELOAD=" FERNWRIGHT_FAIL_OPENAT,
+                             "ASAN_OPTIONS=verify_asan_link_order=0", "FAIL_LIST_NAME=bad"};
+    }
+
+    RunResult tool = run_tool(top, options);
+    RunResult configured =
+        run_cmake({"-S", project, "-B", temp / "build", "-G", "Ninja",
+                   "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
+                  temp.path(), options);
+    chmod((top + "/bad").c_str(), 0755);
+    if (tool.could_not_switch_user || configured.could_not_switch_user) {
+      GTEST_SKIP() << "could not switch to the unprivileged user";
+    }
+    if (configured.err.find("fernwrightConfig.cmake") != std::string::npos) {
+      GTEST_SKIP() << "the unprivileged user cannot reach this build's package config";
+    }
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    std::string written = output_of(top);
+    EXPECT_NE(written.find("PRIVATE fw/c)"), std::string::npos) << written;
+    EXPECT_EQ(written.find("fw/bad"), std::string::npos) << written;
+
+    EXPECT_NE(configured.status, 0) << configured.out;
+    EXPECT_NE(flat(configured.err)
+                  .find("cannot list '" + top + "/bad': " + c.reason +
+                        "; its sources would be left out"),
+              std::string::npos)
+        << configured.err;
   }
 }
 

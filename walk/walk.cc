@@ -424,11 +424,19 @@ Outcome Walker::skip_or_fail(unsigned long error, NativeStringView path) {
     return Outcome::fail;
   }
   if (!source_.is_exhaustion(error)) {
-    return Outcome::skip;
+    if (visitor_.skip(path, error, source_.is_gone(error))) {
+      return Outcome::skip;
+    }
+    failure_.path = NativeString(path);
+    failure_.code = error;
+    failure_.changed = false;
+    failure_.declined = true;
+    return Outcome::fail;
   }
   failure_.path = NativeString(path);
   failure_.code = error;
   failure_.changed = false;
+  failure_.declined = false;
   return Outcome::fail;
 }
 
@@ -436,6 +444,7 @@ Outcome Walker::changed(NativeStringView path) {
   failure_.path = NativeString(path);
   failure_.code = 0;
   failure_.changed = true;
+  failure_.declined = false;
   return Outcome::fail;
 }
 

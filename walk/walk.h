@@ -53,6 +53,16 @@ class DirectoryVisitor {
   // With WalkOptions::choose: asked before the subdirectory at `path` is
   // opened; false leaves it out with everything beneath it, unopened.
   virtual bool enter(NativeStringView /*path*/) { return true; }
+  // Called for a directory that cannot be opened or listed for a reason of
+  // its own, the start included, with the system's error code (errno, or
+  // GetLastError()); `gone` when the code says that no directory is there
+  // any more (removed, or a file by now). True skips it silently with
+  // everything beneath it; false ends the walk, with `failure` naming it.
+  // (A directory that is a link by the time it is opened is skipped without
+  // a call: the walk never enters links.)
+  virtual bool skip(NativeStringView /*path*/, unsigned long /*code*/, bool /*gone*/) {
+    return true;
+  }
 
  protected:
   ~DirectoryVisitor() = default;
@@ -66,6 +76,7 @@ struct WalkFailure {
   NativeString path;
   unsigned long code = 0;
   bool changed = false;
+  bool declined = false;
 };
 
 // Walks the tree of the current directory, whose absolute path is
@@ -81,7 +92,8 @@ struct WalkFailure {
 // hold.
 //
 // Returns false when a visit did (then `failure.code` is 0 and `changed`
-// false); when the process itself ran out of descriptors, handles, quota or
+// false); when the visitor would not skip a directory (then `failure` names
+// it, `declined` set); when the process itself ran out of descriptors, handles, quota or
 // memory for a directory with nothing left to close (then `failure` names
 // it); or when a directory, once open, is not the one its parent listed, or
 // one closed to free a descriptor is another one when reopened (then

@@ -125,6 +125,11 @@ class SystemDirectories final : public DirectorySource {
     return error == EMFILE || error == ENFILE || error == ENOMEM;
   }
 
+  bool is_gone(unsigned long error) const override {
+    // ELOOP: O_NOFOLLOW met a link, which is never entered anyway.
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+  }
+
   bool opens_links_themselves() const override { return false; }
 
  private:

@@ -105,6 +105,9 @@ class DirectorySource {
   // Whether `error` says that the process, not the directory, cannot go on:
   // out of descriptors, handles, quota or memory.
   virtual bool is_exhaustion(unsigned long error) const = 0;
+  // Whether `error`, from opening or listing a directory, says that no
+  // directory is there any more: removed, or replaced by a file.
+  virtual bool is_gone(unsigned long error) const = 0;
   // Whether open_child can take a link itself (Windows opens a reparse point
   // as such), so that a directory must be described to know it is none;
   // POSIX's open fails at a link instead.

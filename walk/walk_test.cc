@@ -177,6 +177,7 @@ class FakeSource final : public DirectorySource {
   void close(DirectoryHandle directory) override { EXPECT_EQ(handles_.erase(directory), 1u); }
 
   bool is_exhaustion(unsigned long error) const override { return error == k_exhausted; }
+  bool is_gone(unsigned long error) const override { return error == k_gone; }
   bool opens_links_themselves() const override { return links_themselves_; }
 
   std::size_t open_handles() const { return handles_.size(); }
@@ -407,6 +408,79 @@ TEST(Walk, GivesEntriesWithLinkTargetsAndLeavesOutDeclinedDirectories) {
     EXPECT_EQ(recorder.paths(),
               (std::vector<std::string>{"proj", "proj/sub", "proj/skipped", "proj/skipped/below"}));
     EXPECT_EQ(source.targets, 0);
+  }
+}
+
+// A directory that cannot be opened or listed is the visitor's to skip or
+// to fail at, with the code and whether it is gone; a link is never asked
+// about. The start counts too.
+TEST(Walk, AsksTheVisitorWhetherToSkipADirectoryItCannotRead) {
+  class Strict final : public DirectoryVisitor {
+   public:
+    bool visit(NativeStringView path, const Listing& /*listing*/) override {
+      visited.push_back(shown(path));
+      return true;
+    }
+    bool skip(NativeStringView path, unsigned long code, bool gone) override {
+      asked.push_back(shown(path) + " " + std::to_string(code) + (gone ? " gone" : ""));
+      return gone || !fail_unless_gone;
+    }
+    bool fail_unless_gone = false;
+    std::vector<std::string> visited;
+    std::vector<std::string> asked;
+  };
+  struct Case {
+    const char* name;
+    bool fail_unless_gone;
+    bool start_unreadable;
+    bool ok;
+    std::vector<std::string> visited;
+    std::vector<std::string> asked;
+  };
+  const std::string denied = std::to_string(k_denied);
+  const std::string gone = std::to_string(k_gone);
+  std::vector<Case> cases = {
+      {"skipping all",
+       false,
+       false,
+       true,
+       {"proj", "proj/a", "proj/z"},
+       {"proj/removed " + gone + " gone", "proj/denied " + denied,
+        "proj/unlistable " + denied}},
+      {"failing unless gone",
+       true,
+       false,
+       false,
+       {"proj", "proj/a"},
+       {"proj/removed " + gone + " gone", "proj/denied " + denied}},
+      {"an unreadable start", true, true, false, {}, {"proj " + denied}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSource source(false);
+    source.add(0, "a");
+    int removed = source.add(0, "removed");
+    source.at(removed).open_error = k_gone;
+    source.at(source.add(0, "denied")).open_error = k_denied;
+    source.at(source.add(0, "unlistable")).list_error = k_denied;
+    int link = source.add(0, "link", EntryType::link);
+    source.at(link).link = true;
+    source.add(0, "z");
+    if (c.start_unreadable) {
+      source.at(0).list_error = k_denied;
+    }
+    Strict visitor;
+    visitor.fail_unless_gone = c.fail_unless_gone;
+    WalkFailure failure;
+    EXPECT_EQ(walk_directories(start_path(), source, visitor, failure), c.ok);
+    EXPECT_EQ(visitor.visited, c.visited);
+    EXPECT_EQ(visitor.asked, c.asked);
+    if (!c.ok) {
+      EXPECT_TRUE(failure.declined);
+      EXPECT_EQ(failure.code, k_denied);
+      EXPECT_EQ(shown(failure.path), c.asked.back().substr(0, c.asked.back().find(' ')));
+    }
+    EXPECT_EQ(source.open_handles(), 0u);
   }
 }
 

@@ -229,6 +229,12 @@ class SystemDirectories final : public DirectorySource {
     return is_exhaustion_error(static_cast<DWORD>(error));
   }
 
+  bool is_gone(unsigned long error) const override {
+    // ERROR_DIRECTORY: a file by now, which FILE_DIRECTORY_FILE refuses.
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_DIRECTORY;
+  }
+
   bool opens_links_themselves() const override { return true; }
 
  private:
