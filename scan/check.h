@@ -61,7 +61,7 @@ std::size_t command_line_limit(const Compiler& compiler, bool windows);
 
 // Whether the toolchain's file at `path` (relative to one of its include
 // directories) is one an #include names: a header's suffix, as
-// has_header_suffix() has them, or none at all (C++'s <new>, <vector>),
+// has_header_suffix() (suffixes.h) has them, or none at all (C++'s <new>, <vector>),
 // unless the name is in capitals, as GCC's include-fixed/README, of which
 // nearly every tree has a namesake.
 bool is_toolchain_header(std::string_view path);

@@ -8,10 +8,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "block.h"
 #include "check.h"
 #include "host.h"
+#include "paths.h"
 #include "scan_walk.h"
-#include "selection.h"
+#include "suffixes.h"
 #include "tree_files.h"
 
 // The check command, at the end of a configure: the compile lines' length,
@@ -126,13 +128,9 @@ bool read_state(const std::string& path, WalkState& state, std::string& error) {
   return true;
 }
 
-std::string folded_name(std::string text) {
-  if (k_fold_case) {
-    for (char& c : text) {
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-  }
-  return text;
+// A header's name as the host's file systems compare it.
+std::string folded_name(std::string_view name) {
+  return ascii_folded<char>(name, k_names_fold_case);
 }
 
 // The tree's files that an #include finds before the toolchain's own of
@@ -199,16 +197,6 @@ void report_hidden_toolchain_headers(const WalkState& state,
   warnings.push_back(text);
 }
 
-bool compiled_suffix(const std::string& path) {
-  static constexpr const char* k_suffixes[] = {".c", ".cpp", ".cc", ".cxx", ".c++",
-                                               ".C", ".S",   ".s",  ".sx",  ".asm"};
-  return std::any_of(std::begin(k_suffixes), std::end(k_suffixes), [&](const char* suffix) {
-    std::string_view tail(suffix);
-    return path.size() > tail.size() &&
-           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
-  });
-}
-
 // Follows the #include lines of `extra` (sources of targets that take the
 // walk's include directories, absolute) besides the walk's own: those that
 // need a directory the walk did not give are errors of the configure. The
@@ -222,15 +210,14 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   std::set<std::string> known(state.input.sources.begin(), state.input.sources.end());
   bool added = false;
   for (const std::string& source : extra) {
-    if (source.find("$<") != std::string::npos || !compiled_suffix(source)) {
+    if (source.find("$<") != std::string::npos || !has_compiled_suffix(source)) {
       continue;
     }
     // A source of the tree is named by its path below the top, as the
     // walk's are; another keeps its absolute path.
-    std::string path = source;
-    if (source.size() > state.top.size() + 1 &&
-        source.compare(0, state.top.size(), state.top) == 0 && source[state.top.size()] == '/') {
-      path = source.substr(state.top.size() + 1);
+    std::string path;
+    if (!relative_below(state.top, source, path)) {
+      path = source;
     }
     if (known.insert(path).second) {
       state.input.sources.push_back(path);
@@ -257,33 +244,32 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   return write_whole_file(walk.follow_state, follow_state_text(state), reason);
 }
 
-}  // namespace
-
-bool run_check(const std::string& request_path, const std::string& answer_path, Error& error) {
-  std::string text;
-  std::string reason;
-  RequestLines lines;
-  CheckRequest request;
-  if (!read_whole_file(request_path, text, reason) || !parse_request(text, lines, reason) ||
-      !parse_check_request(lines, request, reason)) {
-    error = Error{"cannot take the request '" + request_path + "': " + reason};
-    return false;
+// The include directories a walk gives, absolute.
+std::unordered_set<std::string> given_directories(const WalkState& state) {
+  std::unordered_set<std::string> directories;
+  for (const std::string& directory : state.include_directories) {
+    directories.insert(absolute(state.top, directory));
   }
-  std::vector<WalkState> states(request.states.size());
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (!read_state(request.states[i], states[i], reason)) {
-      error = Error{"cannot read what a walk left: " + reason};
-      return false;
-    }
-  }
-  std::vector<std::string> warnings;
-  std::vector<std::string> errors;
+  return directories;
+}
 
-  // The toolchain's own headers, by the names an #include gives them, each
-  // as the first of the compiler's directories has it.
+// Whether the compile line `line` takes any of `directories` (absolute).
+bool takes_any(const CompileLine& line, const std::unordered_set<std::string>& directories) {
+  return std::any_of(line.include_directories.begin(), line.include_directories.end(),
+                     [&](const std::string& item) {
+                       return directories.count(plain_include_directory(item)) != 0;
+                     });
+}
+
+// The toolchain's own headers, by the names an #include gives them
+// (folded as the host folds them), each as the first of the compilers'
+// directories has it.
+std::unordered_map<std::string, std::string> toolchain_headers(
+    const std::vector<Compiler>& compilers) {
   std::unordered_map<std::string, std::string> toolchain;
   std::unordered_set<std::string> listed;
-  for (const Compiler& compiler : request.compilers) {
+  std::string reason;
+  for (const Compiler& compiler : compilers) {
     for (const std::string& directory : compiler.implicit_directories) {
       std::string real;
       if (!listed.insert(directory).second || !real_directory_path(directory, real, reason)) {
@@ -300,22 +286,23 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       }
     }
   }
-  for (const WalkState& state : states) {
-    report_hidden_toolchain_headers(state, toolchain, warnings);
-  }
+  return toolchain;
+}
 
-  // Sources in a language the project does not enable, which CMake leaves
-  // out of the build without a word: a firmware without its startup file
-  // links, but does not boot.
+// Sources in a language the project does not enable, which CMake leaves
+// out of the build without a word: a firmware without its startup file
+// links, but does not boot.
+void report_unbuilt_sources(const std::vector<WalkState>& states,
+                            const std::vector<Compiler>& compilers,
+                            std::vector<std::string>& warnings) {
   std::map<std::string, std::vector<std::string>> unbuilt;
   for (const WalkState& state : states) {
     for (const auto& [language, path] : state.sources) {
-      bool enabled = false;
-      for (const Compiler& compiler : request.compilers) {
-        enabled = enabled || compiler.language == language;
-      }
+      bool enabled = std::any_of(compilers.begin(), compilers.end(), [&](const Compiler& compiler) {
+        return compiler.language == language;
+      });
       if (!enabled && !language.empty()) {
-        unbuilt[language].push_back(state.top + "/" + path);
+        unbuilt[language].push_back(absolute(state.top, path));
       }
     }
   }
@@ -329,28 +316,27 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
     }
     warnings.push_back(message);
   }
+}
 
-  // The compile lines of every target that takes a walk's include
-  // directories.
+// The compile lines of every target that takes a walk's include
+// directories, against the limit of each compiler.
+void check_line_lengths(const CheckRequest& request, const std::vector<WalkState>& states,
+                        std::vector<std::string>& errors) {
   std::unordered_set<std::string> walked;
   for (const WalkState& state : states) {
-    for (const std::string& directory : state.include_directories) {
-      walked.insert(directory.empty() ? state.top : state.top + "/" + directory);
-    }
+    std::unordered_set<std::string> given = given_directories(state);
+    walked.insert(given.begin(), given.end());
   }
   for (const CompileLine& line : request.lines) {
-    std::vector<std::string> flagged;
-    bool takes = false;
-    for (const std::string& item : line.include_directories) {
-      std::string directory = plain_include_directory(item);
-      takes = takes || walked.count(directory) != 0;
-      flagged.push_back(directory.empty() ? item : directory);
-    }
-    if (!takes) {
+    if (!takes_any(line, walked)) {
       continue;
     }
     CompileLine plain = line;
-    plain.include_directories = flagged;
+    plain.include_directories.clear();
+    for (const std::string& item : line.include_directories) {
+      std::string directory = plain_include_directory(item);
+      plain.include_directories.push_back(directory.empty() ? item : directory);
+    }
     for (const Compiler& compiler : request.compilers) {
       std::size_t limit =
           request.has_limit ? request.limit : command_line_limit(compiler, request.windows);
@@ -372,52 +358,60 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       break;
     }
   }
+}
 
-  // Each target that takes a followed walk's include directories compiles
-  // after that walk's check of the #include lines.
+}  // namespace
+
+bool run_check(const std::string& request_path, const std::string& answer_path, Error& error) {
+  std::string text;
+  std::string reason;
+  RequestLines lines;
+  CheckRequest request;
+  if (!read_whole_file(request_path, text, reason) || !parse_request(text, lines, reason) ||
+      !parse_check_request(lines, request, reason)) {
+    error = Error{"cannot take the request '" + request_path + "': " + reason};
+    return false;
+  }
+  std::vector<WalkState> states(request.states.size());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (!read_state(request.states[i], states[i], reason)) {
+      error = Error{"cannot read what a walk left: " + reason};
+      return false;
+    }
+  }
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors;
+  std::unordered_map<std::string, std::string> toolchain = toolchain_headers(request.compilers);
+  for (const WalkState& state : states) {
+    report_hidden_toolchain_headers(state, toolchain, warnings);
+  }
+  report_unbuilt_sources(states, request.compilers, warnings);
+  check_line_lengths(request, states, errors);
+
   std::vector<std::string> depends;
   for (std::size_t i = 0; i < states.size(); ++i) {
-    if (request.check_targets[i].empty()) {
+    bool followed = !states[i].follow_state.empty();
+    if (request.check_targets[i].empty() && !followed) {
       continue;
     }
-    std::unordered_set<std::string> directories;
-    for (const std::string& directory : states[i].include_directories) {
-      directories.insert(directory.empty() ? states[i].top : states[i].top + "/" + directory);
-    }
+    // The targets that take a followed walk's include directories compile
+    // after its check of the #include lines, and may compile sources the
+    // walk did not read (their own, or another tree's): those #include
+    // lines are read now, against the same directories, and the build's
+    // check reads them from now on too.
+    std::unordered_set<std::string> directories = given_directories(states[i]);
+    std::vector<std::string> extra;
     for (const CompileLine& line : request.lines) {
-      bool takes = std::any_of(line.include_directories.begin(), line.include_directories.end(),
-                               [&](const std::string& item) {
-                                 return directories.count(plain_include_directory(item)) != 0;
-                               });
-      if (takes) {
+      if (!takes_any(line, directories)) {
+        continue;
+      }
+      if (!request.check_targets[i].empty()) {
         depends.push_back(line.target);
         depends.push_back(request.check_targets[i]);
       }
+      extra.insert(extra.end(), line.sources.begin(), line.sources.end());
     }
-  }
-  // A target that takes a followed walk's include directories may compile
-  // sources the walk did not read (its own, or another tree's): their
-  // #include lines are read now, against the same directories, and the
-  // build's check reads them from now on too.
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (states[i].follow_state.empty()) {
-      continue;
-    }
-    std::unordered_set<std::string> directories;
-    for (const std::string& directory : states[i].include_directories) {
-      directories.insert(directory.empty() ? states[i].top : states[i].top + "/" + directory);
-    }
-    std::vector<std::string> extra;
-    for (const CompileLine& line : request.lines) {
-      bool takes = std::any_of(line.include_directories.begin(), line.include_directories.end(),
-                               [&](const std::string& item) {
-                                 return directories.count(plain_include_directory(item)) != 0;
-                               });
-      if (takes) {
-        extra.insert(extra.end(), line.sources.begin(), line.sources.end());
-      }
-    }
-    if (!extra.empty() && !follow_extra_sources(states[i], extra, errors, reason)) {
+    if (followed && !extra.empty() && !follow_extra_sources(states[i], extra, errors, reason)) {
       error = Error{reason};
       return false;
     }

@@ -133,17 +133,4 @@ void append_texts(std::string& out, std::string_view prefix,
   }
 }
 
-bool fits_in_list(std::string_view item) {
-  // CMake counts every '[' up and every ']' down, below zero too, and splits
-  // at a ';' only where the count is zero.
-  long depth = 0;
-  for (char c : item) {
-    if (c == ';') {
-      return false;
-    }
-    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
-  }
-  return depth == 0;
-}
-
 }  // namespace fernwright::scan

@@ -40,8 +40,8 @@ void append_bracket(std::string& out, std::string_view value);
 // Appends "list(APPEND <variable> ...)" that appends `items`, or nothing
 // when there are none: runs of them joined with ';', each run one bracket
 // argument, which gives the variable the same value as an argument an item
-// would. Items must fit in a list (see fits_in_list) to stay items after
-// it. (list(APPEND) reads no keyword, so an item named PARENT_SCOPE or
+// would. Items must be what a list holds (see cmake_list_cannot_hold in
+// block.h) to stay items after it. (list(APPEND) reads no keyword, so an item named PARENT_SCOPE or
 // CACHE stays an item.)
 void append_list(std::string& out, std::string_view variable,
                  const std::vector<std::string>& items);
@@ -50,10 +50,5 @@ void append_list(std::string& out, std::string_view variable,
 // own: "set(<prefix>_count <n>)" and "string(CONCAT <prefix>_<i> ...)" for
 // i from 1 to n, so that no list splits them.
 void append_texts(std::string& out, std::string_view prefix, const std::vector<std::string>& texts);
-
-// Whether CMake keeps `item` as one element of a list: no ';', and as many
-// '[' as ']' (list splitting counts them, and an item where they do not
-// pair up swallows the ones after it).
-bool fits_in_list(std::string_view item);
 
 }  // namespace fernwright::scan

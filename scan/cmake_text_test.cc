@@ -103,16 +103,5 @@ TEST(Answer, TextsThatMayHoldASemicolonGetAVariableEach) {
   EXPECT_EQ(out, "set(w_count 0)\n");
 }
 
-TEST(Answer, ListItemsAreWhatCMakeKeepsWhole) {
-  const std::pair<const char*, bool> rows[] = {
-      {"a/b", true},  {"a[b]", true}, {"]a[", true},   {"a[b", false},
-      {"a]b", false}, {"a;b", false}, {"[[x]]", true}, {"", true},
-  };
-  for (const auto& [item, fits] : rows) {
-    SCOPED_TRACE(item);
-    EXPECT_EQ(fits_in_list(item), fits);
-  }
-}
-
 }  // namespace
 }  // namespace fernwright::scan

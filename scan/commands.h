@@ -2,7 +2,7 @@
 
 // The commands of the helper's program (program.cc dispatches to them):
 // walk_command.cc, check_command.cc, includes_command.cc. What they share:
-// the host's rules, paths made absolute, and the state a followed walk
+// whether the host is Windows, and the state a followed walk
 // leaves for the build's check of its #include lines.
 
 #include <string>
@@ -14,22 +14,11 @@
 
 namespace fernwright::scan {
 
-// Names compare without regard to case where CMake's glob ignores it.
-#if defined(_WIN32) || defined(__APPLE__)
-constexpr bool k_fold_case = true;
-#else
-constexpr bool k_fold_case = false;
-#endif
 #ifdef _WIN32
 constexpr bool k_windows = true;
 #else
 constexpr bool k_windows = false;
 #endif
-
-// `relative` (below `top`, "" for the top itself) as an absolute path.
-std::string absolute(const std::string& top, const std::string& relative);
-std::vector<std::string> absolute_all(const std::string& top,
-                                      const std::vector<std::string>& paths);
 
 // What the build's check of the #include lines needs: the tree as the walk
 // saw it, the candidates, and the include directories given.

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "host.h"
+#include "paths.h"
 #include "tree_files.h"
 
 namespace fernwright::scan {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "block.h"
 #include "host.h"
+#include "paths.h"
 #include "scan_walk.h"
 #include "selection.h"
 #include "tree_files.h"
@@ -111,10 +113,11 @@ bool parse_walk_request(const RequestLines& lines, WalkRequest& request, std::st
   return true;
 }
 
-// Why CMake could not be told the top's path exactly, or "".
+// Why CMake could not be told the top's path exactly, or "". (Read as on
+// POSIX: a Windows real path has no '\\', and a name of the top that ends
+// in '.' is not looked for.)
 std::string top_trouble(const std::string& top) {
-  if (top.find(';') != std::string::npos || top.find("$<") != std::string::npos ||
-      (!k_windows && top.find('\\') != std::string::npos) || !fits_in_list(top)) {
+  if (cmake_cannot_read<char>(top, PathStyle::posix) != nullptr) {
     return "CMake cannot be told the path '" + top +
            "' exactly (it holds ';', '\\', '$<' or '[' and ']' that do not pair up)";
   }
@@ -294,13 +297,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
     std::string text =
         "these #include lines find a file in more than one include directory, and the compiler "
         "takes the first (ALLOW_SHADOWING <name> says that is meant, and silences this):";
-    for (std::size_t i = 0; i < lines.size() && i < 40; ++i) {
-      text += "\n  " + lines[i];
-    }
-    if (lines.size() > 40) {
-      text += "\n  ... and " + std::to_string(lines.size() - 40) + " more";
-    }
-    selection.warnings.push_back(text);
+    selection.warnings.push_back(text + listed_lines(lines));
   }
   if (!result.unfollowable.empty()) {
     std::string text =
@@ -334,7 +331,7 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
     error = Error{"cannot take the request '" + request_path + "': " + reason};
     return false;
   }
-  request.options.fold_case = k_fold_case;
+  request.options.fold_case = k_names_fold_case;
   request.options.report_names_held_twice = !request.follow;
   request.options.windows_names = k_windows;
 
@@ -361,10 +358,7 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
       // The build directory is left out only where it lies in the tree: a
       // tree in the build tree (FetchContent's _deps/<name>-src) is taken
       // whole.
-      if (build.size() > top.size() && build.compare(0, top.size(), top) == 0 &&
-          build[top.size()] == '/') {
-        request.options.build_directory = build.substr(top.size() + 1);
-      }
+      relative_below(top, build, request.options.build_directory);
       request.options.top = top;
       Selector selector(request.options);
       if (!walk_into(top, selector, reason)) {
@@ -410,20 +404,6 @@ bool is_file_system_root(const std::string& path, bool windows) {
            path.find('/', server_end + 1) + 1 == path.size();
   }
   return false;
-}
-
-std::string absolute(const std::string& top, const std::string& relative) {
-  return relative.empty() ? top : top + "/" + relative;
-}
-
-std::vector<std::string> absolute_all(const std::string& top,
-                                      const std::vector<std::string>& paths) {
-  std::vector<std::string> out;
-  out.reserve(paths.size());
-  for (const std::string& path : paths) {
-    out.push_back(absolute(top, path));
-  }
-  return out;
 }
 
 std::string follow_state_text(const FollowState& state) {
