@@ -31,7 +31,9 @@ struct CompileLine {
   std::vector<std::string> include_directories;
   std::vector<std::string> definitions;
   std::vector<std::string> options;
-  // The target's own sources, absolute, as FOLLOW_INCLUDES must read them.
+  // The target's own sources as CMake has them, and the directory that
+  // relative ones are in, for FOLLOW_INCLUDES to read them.
+  std::string source_directory;
   std::vector<std::string> sources;
 };
 

@@ -12,6 +12,7 @@
 #include "check.h"
 #include "host.h"
 #include "paths.h"
+#include "protocol.h"
 #include "scan_walk.h"
 #include "suffixes.h"
 #include "tree_files.h"
@@ -25,108 +26,6 @@
 namespace fernwright::scan {
 
 namespace {
-
-// What a walk left for the check.
-struct WalkState {
-  std::string top;
-  std::string follow_state;  // with FOLLOW_INCLUDES
-  // With FOLLOW_INCLUDES: what the includes found through include
-  // directories, by name, file and the include's place.
-  std::vector<std::string> found_names;
-  std::vector<std::string> found_files;
-  std::vector<std::string> found_at;
-  std::vector<std::string> allow_shadowing;
-  std::vector<std::string> include_directories;
-  std::vector<std::string> files;
-  std::vector<std::pair<std::string, std::string>> sources;  // language, path
-};
-
-struct CheckRequest {
-  bool windows = false;
-  bool has_limit = false;
-  std::size_t limit = 0;
-  std::vector<std::string> states;
-  std::vector<std::string> check_targets;  // of each state, "" for none
-  std::vector<Compiler> compilers;
-  std::vector<CompileLine> lines;
-};
-
-bool parse_check_request(const RequestLines& lines, CheckRequest& request, std::string& error) {
-  for (const auto& [key, value] : lines) {
-    if (key == "host_windows") {
-      request.windows = value == "1";
-    } else if (key == "limit") {
-      request.has_limit = true;
-      request.limit = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
-    } else if (key == "state") {
-      request.states.push_back(value);
-      request.check_targets.emplace_back();
-    } else if (key == "check_target" && !request.check_targets.empty()) {
-      request.check_targets.back() = value;
-    } else if (key == "language") {
-      request.compilers.push_back(Compiler{value, "", "", false, {}});
-    } else if (key == "target") {
-      request.lines.push_back(CompileLine{value, {}, {}, {}, {}});
-    } else if (!request.compilers.empty() &&
-               (key == "compiler" || key == "flags" || key == "response_file" ||
-                key == "implicit") &&
-               (request.lines.empty())) {
-      Compiler& compiler = request.compilers.back();
-      if (key == "compiler") {
-        compiler.id = value;
-      } else if (key == "flags") {
-        compiler.flags = value;
-      } else if (key == "response_file") {
-        compiler.response_file = value == "1";
-      } else {
-        compiler.implicit_directories.push_back(value);
-      }
-    } else if (!request.lines.empty() && key == "source") {
-      request.lines.back().sources.push_back(value);
-    } else if (!request.lines.empty() && (key == "include" || key == "define" || key == "option")) {
-      CompileLine& line = request.lines.back();
-      (key == "include"  ? line.include_directories
-       : key == "define" ? line.definitions
-                         : line.options)
-          .push_back(value);
-    } else {
-      error = "the request has an unexpected key '" + key + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool read_state(const std::string& path, WalkState& state, std::string& error) {
-  std::string text;
-  RequestLines lines;
-  if (!read_whole_file(path, text, error) || !parse_request(text, lines, error)) {
-    return false;
-  }
-  for (auto& [key, value] : lines) {
-    if (key == "top") {
-      state.top = value;
-    } else if (key == "follow_state") {
-      state.follow_state = value;
-    } else if (key == "allow_shadowing") {
-      state.allow_shadowing.push_back(value);
-    } else if (key == "found") {
-      state.found_names.push_back(value);
-    } else if (key == "found_file") {
-      state.found_files.push_back(value);
-    } else if (key == "found_at") {
-      state.found_at.push_back(value);
-    } else if (key == "include") {
-      state.include_directories.push_back(value);
-    } else if (key == "file") {
-      state.files.push_back(value);
-    } else if (key == "source") {
-      std::size_t space = value.find(' ');
-      state.sources.emplace_back(value.substr(0, space), value.substr(space + 1));
-    }
-  }
-  return true;
-}
 
 // A header's name as the host's file systems compare it.
 std::string folded_name(std::string_view name) {
@@ -150,10 +49,10 @@ void report_hidden_toolchain_headers(const WalkState& state,
   // name -> (position of the include directory, file)
   std::map<std::string, std::pair<std::size_t, std::string>> found;
   // Followed: what the includes really found, and where.
-  for (std::size_t i = 0; i < state.found_names.size() && i < state.found_files.size(); ++i) {
-    std::string key = folded_name(state.found_names[i]);
+  for (const WalkState::Found& header : state.found) {
+    std::string key = folded_name(header.name);
     if (toolchain.count(key) != 0 && allowed.count(key) == 0) {
-      found[key] = {0, state.found_files[i] + "\t" + state.top + "/" + state.found_at[i]};
+      found[key] = {0, header.file + "\t" + absolute(state.top, header.at)};
     }
   }
   for (const std::string& file : state.files) {
@@ -204,7 +103,7 @@ void report_hidden_toolchain_headers(const WalkState& state,
 bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>& extra,
                           std::vector<std::string>& errors, std::string& reason) {
   FollowState state;
-  if (!read_follow_state(walk.follow_state, state, reason)) {
+  if (!read_protocol_file(walk.follow_state, "follow state", parse_follow_state, state, reason)) {
     return false;
   }
   std::set<std::string> known(state.input.sources.begin(), state.input.sources.end());
@@ -227,7 +126,8 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   if (!added) {
     return true;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
+                        state.input.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   bool fallback = given.size() == state.input.candidates.size();
@@ -297,12 +197,15 @@ void report_unbuilt_sources(const std::vector<WalkState>& states,
                             std::vector<std::string>& warnings) {
   std::map<std::string, std::vector<std::string>> unbuilt;
   for (const WalkState& state : states) {
-    for (const auto& [language, path] : state.sources) {
+    for (const WalkState::Language& language : state.languages) {
       bool enabled = std::any_of(compilers.begin(), compilers.end(), [&](const Compiler& compiler) {
-        return compiler.language == language;
+        return compiler.language == language.name;
       });
-      if (!enabled && !language.empty()) {
-        unbuilt[language].push_back(absolute(state.top, path));
+      if (!enabled) {
+        std::vector<std::string>& paths = unbuilt[language.name];
+        for (const std::string& path : language.sources) {
+          paths.push_back(absolute(state.top, path));
+        }
       }
     }
   }
@@ -337,11 +240,13 @@ void check_line_lengths(const CheckRequest& request, const std::vector<WalkState
       std::string directory = plain_include_directory(item);
       plain.include_directories.push_back(directory.empty() ? item : directory);
     }
+    bool has_limit = !request.limit.empty();
     for (const Compiler& compiler : request.compilers) {
       std::size_t limit =
-          request.has_limit ? request.limit : command_line_limit(compiler, request.windows);
-      std::string source = request.has_limit ? "FERNWRIGHT_COMMAND_LINE_LIMIT"
-                                             : "the limit of " + compiler.id + " on this host";
+          has_limit ? static_cast<std::size_t>(std::strtoull(request.limit.c_str(), nullptr, 10))
+                    : command_line_limit(compiler, request.windows);
+      std::string source = has_limit ? "FERNWRIGHT_COMMAND_LINE_LIMIT"
+                                     : "the limit of " + compiler.id + " on this host";
       LineLength length = compile_line_length(plain, compiler, request.windows);
       if (limit == 0 || length.total() <= limit) {
         continue;
@@ -360,38 +265,50 @@ void check_line_lengths(const CheckRequest& request, const std::vector<WalkState
   }
 }
 
+// A target's own sources as FOLLOW_INCLUDES reads them: absolute, and none
+// that a generator expression names.
+void make_sources_absolute(CheckRequest& request) {
+  for (CompileLine& line : request.lines) {
+    std::vector<std::string> sources;
+    for (const std::string& source : line.sources) {
+      if (source.find("$<") == std::string::npos) {
+        sources.push_back(absolute_for_cmake(line.source_directory, source, request.windows));
+      }
+    }
+    line.sources = std::move(sources);
+  }
+}
+
 }  // namespace
 
 bool run_check(const std::string& request_path, const std::string& answer_path, Error& error) {
-  std::string text;
   std::string reason;
-  RequestLines lines;
   CheckRequest request;
-  if (!read_whole_file(request_path, text, reason) || !parse_request(text, lines, reason) ||
-      !parse_check_request(lines, request, reason)) {
-    error = Error{"cannot take the request '" + request_path + "': " + reason};
+  if (!read_protocol_file(request_path, "check request", parse_check_request, request, reason)) {
+    error = Error{reason};
     return false;
   }
-  std::vector<WalkState> states(request.states.size());
+  make_sources_absolute(request);
+  std::vector<WalkState> states(request.walks.size());
   for (std::size_t i = 0; i < states.size(); ++i) {
-    if (!read_state(request.states[i], states[i], reason)) {
-      error = Error{"cannot read what a walk left: " + reason};
+    if (!read_protocol_file(request.walks[i].state, "walk state", parse_walk_state, states[i],
+                            reason)) {
+      error = Error{reason};
       return false;
     }
   }
-  std::vector<std::string> warnings;
-  std::vector<std::string> errors;
+  CheckAnswer answer;
   std::unordered_map<std::string, std::string> toolchain = toolchain_headers(request.compilers);
   for (const WalkState& state : states) {
-    report_hidden_toolchain_headers(state, toolchain, warnings);
+    report_hidden_toolchain_headers(state, toolchain, answer.warnings);
   }
-  report_unbuilt_sources(states, request.compilers, warnings);
-  check_line_lengths(request, states, errors);
+  report_unbuilt_sources(states, request.compilers, answer.warnings);
+  check_line_lengths(request, states, answer.errors);
 
-  std::vector<std::string> depends;
   for (std::size_t i = 0; i < states.size(); ++i) {
+    const std::string& check_target = request.walks[i].check_target;
     bool followed = !states[i].follow_state.empty();
-    if (request.check_targets[i].empty() && !followed) {
+    if (check_target.empty() && !followed) {
       continue;
     }
     // The targets that take a followed walk's include directories compile
@@ -405,24 +322,19 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       if (!takes_any(line, directories)) {
         continue;
       }
-      if (!request.check_targets[i].empty()) {
-        depends.push_back(line.target);
-        depends.push_back(request.check_targets[i]);
+      if (!check_target.empty()) {
+        answer.depends.push_back(line.target);
+        answer.depends.push_back(check_target);
       }
       extra.insert(extra.end(), line.sources.begin(), line.sources.end());
     }
-    if (followed && !extra.empty() && !follow_extra_sources(states[i], extra, errors, reason)) {
+    if (followed && !extra.empty() &&
+        !follow_extra_sources(states[i], extra, answer.errors, reason)) {
       error = Error{reason};
       return false;
     }
   }
-
-  std::string out;
-  out += "set(_fernwright_depends \"\")\n";
-  append_list(out, "_fernwright_depends", depends);
-  append_texts(out, "_fernwright_warning", warnings);
-  append_texts(out, "_fernwright_error", errors);
-  if (!write_whole_file(answer_path, out, reason)) {
+  if (!write_whole_file(answer_path, check_answer_text(answer), reason)) {
     error = Error{reason};
     return false;
   }

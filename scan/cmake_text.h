@@ -1,14 +1,10 @@
 #pragma once
 
-// The two texts the helper's program shares with its CMake module: the
-// request, which the module writes into the build tree, and the answer, a
-// CMake script the module include()s. Pure: strings in, strings out.
+// CMake's own text as the program reads and writes it: its lists, and the
+// answers' bracket arguments (protocol.h says what the answers hold). Pure:
+// strings in, strings out.
 //
-// The request is lines of "<key> <value>"; a value keeps any byte but the
-// line end, written "\n" ("\r" for a carriage return, "\\" for a
-// backslash), so that a pattern or a path needs no other quoting.
-//
-// The answer holds every text that came from the tree (names, paths,
+// An answer holds every text that came from the tree (names, paths,
 // messages that quote them) in bracket arguments, which CMake takes as they
 // stand: no variable reference, escape or generator expression in them is
 // ever evaluated, and no bracket level in them can end them early. Writing
@@ -22,15 +18,11 @@
 
 namespace fernwright::scan {
 
-using RequestLines = std::vector<std::pair<std::string, std::string>>;
-
-// The lines of a request, each value unescaped. Returns false, with
-// `error`, for a line without a key or with an escape that is none of the
-// three.
-bool parse_request(std::string_view text, RequestLines& lines, std::string& error);
-
-// `value` escaped for a request line.
-std::string request_value(std::string_view value);
+// Appends the items of the CMake list `list` to `items`, split as
+// foreach(IN LISTS) splits it: at each ';' outside '[' and ']' (CMake counts
+// them, below zero too), "\\;" a ';' of an item, empty items kept; an empty
+// list has none.
+void append_cmake_list(std::string_view list, std::vector<std::string>& items);
 
 // Appends `value` to `out` as one bracket argument: a level of '=' that no
 // "]=...=]" in it ends, and a line break after the opening, which CMake
