@@ -1,11 +1,11 @@
 #pragma once
 
-// The checks at the end of a configure, once every target, flag and
-// language is known: how long a compile line of each target that takes a
-// walk's include directories can get, which headers of a tree hide the
-// toolchain's, and which sources are in a language the project does not
-// enable. Pure but for check_compile_lines' caller, which lists the
-// toolchain's directories.
+// What the check at the end of a configure (check_command.cc) reckons with,
+// once every target, flag and language is known: how long a target's
+// compile line can get and the limit of its compiler on the host, which of
+// the toolchain's files an #include names, and the directory an item of
+// INCLUDE_DIRECTORIES names. Pure: the command lists the toolchain's
+// directories and reads the walks' states.
 
 #include <cstddef>
 #include <string>
