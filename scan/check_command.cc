@@ -190,18 +190,16 @@ std::unordered_map<std::string, std::string> toolchain_headers(
 }
 
 // Sources in a language the project does not enable, which CMake leaves
-// out of the build without a word: a firmware without its startup file
-// links, but does not boot.
+// out of the build without a word (a firmware without its startup file
+// links, but does not boot), or, for those whose LANGUAGE the helper would
+// set, fails the generate step for: named, and their languages handed to
+// the module, which leaves them out.
 void report_unbuilt_sources(const std::vector<WalkState>& states,
-                            const std::vector<Compiler>& compilers,
-                            std::vector<std::string>& warnings) {
+                            const std::vector<std::string>& enabled, CheckAnswer& answer) {
   std::map<std::string, std::vector<std::string>> unbuilt;
   for (const WalkState& state : states) {
     for (const WalkState::Language& language : state.languages) {
-      bool enabled = std::any_of(compilers.begin(), compilers.end(), [&](const Compiler& compiler) {
-        return compiler.language == language.name;
-      });
-      if (!enabled) {
+      if (std::find(enabled.begin(), enabled.end(), language.name) == enabled.end()) {
         std::vector<std::string>& paths = unbuilt[language.name];
         for (const std::string& path : language.sources) {
           paths.push_back(absolute(state.top, path));
@@ -217,7 +215,8 @@ void report_unbuilt_sources(const std::vector<WalkState>& states,
     for (const std::string& path : paths) {
       message += "\n  " + path;
     }
-    warnings.push_back(message);
+    answer.warnings.push_back(message);
+    answer.unbuilt_languages.push_back(language);
   }
 }
 
@@ -302,7 +301,7 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
   for (const WalkState& state : states) {
     report_hidden_toolchain_headers(state, toolchain, answer.warnings);
   }
-  report_unbuilt_sources(states, request.compilers, answer.warnings);
+  report_unbuilt_sources(states, request.enabled, answer);
   check_line_lengths(request, states, answer.errors);
 
   for (std::size_t i = 0; i < states.size(); ++i) {

@@ -165,6 +165,7 @@ constexpr Format<FollowKey> k_follow_state{"follow_state", 1, k_follow_state_key
 enum class CheckKey {
   host_windows,
   limit,
+  enabled,
   state,
   check_target,
   language,
@@ -184,6 +185,8 @@ constexpr KeyRow<CheckKey> k_check_request_keys[] = {
     {CheckKey::host_windows, "host_windows", Value::flag, Times::once, ""},
     // FERNWRIGHT_COMMAND_LINE_LIMIT, where it is set
     {CheckKey::limit, "limit", Value::text, Times::once, ""},
+    // ENABLED_LANGUAGES
+    {CheckKey::enabled, "enabled", Value::list, Times::once, ""},
     // a walk's WalkState, and the target of its build's check, if any
     {CheckKey::state, "state", Value::text, Times::repeated, ""},
     {CheckKey::check_target, "check_target", Value::text, Times::once, "state"},
@@ -596,6 +599,9 @@ bool parse_check_request(std::string_view text, CheckRequest& request, std::stri
       case CheckKey::limit:
         request.limit = std::move(value);
         break;
+      case CheckKey::enabled:
+        append_cmake_list(value, request.enabled);
+        break;
       case CheckKey::state:
         request.walks.push_back({std::move(value), ""});
         break;
@@ -646,6 +652,7 @@ std::string check_request_text(const CheckRequest& request) {
   if (!request.limit.empty()) {
     out.line(CheckKey::limit, request.limit);
   }
+  out.list(CheckKey::enabled, request.enabled);
   for (const CheckRequest::Walk& walk : request.walks) {
     out.line(CheckKey::state, walk.state);
     out.line(CheckKey::check_target, walk.check_target);
@@ -669,8 +676,10 @@ std::string check_request_text(const CheckRequest& request) {
 }
 
 std::string check_answer_text(const CheckAnswer& answer) {
-  std::string out = answer_head("check_answer", {"_fernwright_depends"});
+  std::string out =
+      answer_head("check_answer", {"_fernwright_depends", "_fernwright_unbuilt_languages"});
   append_list(out, "_fernwright_depends", answer.depends);
+  append_list(out, "_fernwright_unbuilt_languages", answer.unbuilt_languages);
   append_texts(out, "_fernwright_warning", answer.warnings);
   append_texts(out, "_fernwright_error", answer.errors);
   return out;

@@ -135,6 +135,7 @@ struct CheckRequest {
   bool windows = false;  // the host is Windows
   // FERNWRIGHT_COMMAND_LINE_LIMIT as it is set; "" for the host's limit.
   std::string limit;
+  std::vector<std::string> enabled;  // every language the project enables
   // Every walk of the configure: its state, and the target of the build's
   // check of its #include lines ("" for none).
   struct Walk {
@@ -152,6 +153,10 @@ std::string check_request_text(const CheckRequest& request);  // the module's fo
 struct CheckAnswer {
   // Pairs of a target and the check target it builds after.
   std::vector<std::string> depends;
+  // The languages of walked sources that the project does not enable: the
+  // module leaves those sources out, as the warning says, instead of
+  // setting a LANGUAGE that would fail the generate step.
+  std::vector<std::string> unbuilt_languages;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
 };

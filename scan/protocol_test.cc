@@ -65,6 +65,7 @@ CheckRequest sample_check_request() {
   CheckRequest request;
   request.windows = true;
   request.limit = "4096";
+  request.enabled = {"C", "ASM", "Fortran"};
   request.walks = {{"/w/b/a.state", "fernwright_includes_a_0123abcd"}, {"/w/b/b.state", ""}};
   request.compilers = {{"C", "GNU", " -O2", false, {"/usr/include", "/usr/lib/gcc"}},
                        {"ASM", "", "", true, {}}};
@@ -138,7 +139,8 @@ TEST(Protocol, EachFileGivesBackWhatWasWritten) {
   ASSERT_TRUE(parse_check_request(check_request_text(sample_check_request()), check, error))
       << error;
   CheckRequest expected = sample_check_request();
-  EXPECT_TRUE(std::tie(check.windows, check.limit) == std::tie(expected.windows, expected.limit));
+  EXPECT_TRUE(std::tie(check.windows, check.limit, check.enabled) ==
+              std::tie(expected.windows, expected.limit, expected.enabled));
   ASSERT_EQ(check.walks.size(), expected.walks.size());
   for (std::size_t i = 0; i < check.walks.size(); ++i) {
     EXPECT_TRUE(std::tie(check.walks[i].state, check.walks[i].check_target) ==
