@@ -355,8 +355,9 @@ endfunction()
 # _fernwright_answer, the answer for the caller to include(), and what
 # _fernwright_take_answer() needs. <name> names the request, the answer and
 # the record in <build directory>/fernwright/; <arguments> are the request's
-# lines of the command's arguments, <definitions> the target's compile
-# definitions. This writes the walk request, and nothing else does.
+# lines of the command's arguments (only the command can read its ARGV<n>),
+# <definitions> the target's compile definitions. This writes the rest of
+# the walk request, and nothing else does.
 function(_fernwright_walk command name top arguments definitions)
   _fernwright_program("${command}" program)
   set(path "")

@@ -609,7 +609,8 @@ bool parse_check_request(std::string_view text, CheckRequest& request, std::stri
         request.walks.back().check_target = std::move(value);
         break;
       case CheckKey::language:
-        request.compilers.push_back(Compiler{std::move(value), "", "", false, {}});
+        request.compilers.push_back(
+            Compiler{std::move(value), "", "", /*response_file=*/false, {}});
         break;
       case CheckKey::compiler:
         request.compilers.back().id = std::move(value);

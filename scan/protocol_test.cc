@@ -150,6 +150,16 @@ TEST(Protocol, EachFileGivesBackWhatWasWritten) {
   EXPECT_TRUE(same_all(check.lines, expected.lines));
 }
 
+// `parse` into a record of its own, for a table of the files.
+template <class Record>
+std::function<bool(std::string_view, std::string&)> parser(bool (*parse)(std::string_view, Record&,
+                                                                         std::string&)) {
+  return [parse](std::string_view text, std::string& error) {
+    Record record;
+    return parse(text, record, error);
+  };
+}
+
 // What no writer of this version writes is refused, naming the line, in
 // one form for every file.
 TEST(Protocol, EachFileRefusesWhatItsWriterDoesNotWrite) {
@@ -160,26 +170,10 @@ TEST(Protocol, EachFileRefusesWhatItsWriterDoesNotWrite) {
     Parse parse;
   };
   const File files[] = {
-      {"walk request", walk_request_text(sample_request()),
-       [](std::string_view text, std::string& error) {
-         WalkRequest request;
-         return parse_walk_request(text, request, error);
-       }},
-      {"walk state", walk_state_text(sample_state()),
-       [](std::string_view text, std::string& error) {
-         WalkState state;
-         return parse_walk_state(text, state, error);
-       }},
-      {"follow state", follow_state_text(sample_follow_state()),
-       [](std::string_view text, std::string& error) {
-         FollowState state;
-         return parse_follow_state(text, state, error);
-       }},
-      {"check request", check_request_text(sample_check_request()),
-       [](std::string_view text, std::string& error) {
-         CheckRequest request;
-         return parse_check_request(text, request, error);
-       }},
+      {"walk request", walk_request_text(sample_request()), parser(parse_walk_request)},
+      {"walk state", walk_state_text(sample_state()), parser(parse_walk_state)},
+      {"follow state", follow_state_text(sample_follow_state()), parser(parse_follow_state)},
+      {"check request", check_request_text(sample_check_request()), parser(parse_check_request)},
   };
   struct Fault {
     const char* name;

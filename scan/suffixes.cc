@@ -38,7 +38,7 @@ const KnownSuffix* known_suffix(std::string_view suffix, bool fold_case) {
   // Without regard to case: among those spelt in lower case, so that ".S"
   // is found above or not at all, never as .s.
   auto folded = std::find_if(suffixes.begin(), suffixes.end(), [&](const KnownSuffix& known) {
-    return usable(known) && ascii_folded<char>(known.text, true) == known.text &&
+    return usable(known) && ascii_folded<char>(known.text, /*fold=*/true) == known.text &&
            extension.size() == known.text.size() &&
            ends_with_ascii<char>(extension, known.text, /*ignore_case=*/true);
   });
@@ -73,11 +73,12 @@ DriverReading driver_reading(std::string_view path) {
 bool has_header_suffix(std::string_view name) {
   static constexpr std::string_view k_header_suffixes[] = {".h",   ".hh",  ".hpp", ".hxx",
                                                            ".h++", ".inc", ".inl"};
-  bool header = std::any_of(
-      std::begin(k_header_suffixes), std::end(k_header_suffixes),
-      [&](std::string_view suffix) { return ends_with_ascii<char>(name, suffix, true); });
-  if (header && ends_with_ascii<char>(name, ".inc", true)) {
-    std::string stem = ascii_folded<char>(name.substr(0, name.size() - 4), true);
+  bool header = std::any_of(std::begin(k_header_suffixes), std::end(k_header_suffixes),
+                            [&](std::string_view suffix) {
+                              return ends_with_ascii<char>(name, suffix, /*ignore_case=*/true);
+                            });
+  if (header && ends_with_ascii<char>(name, ".inc", /*ignore_case=*/true)) {
+    std::string stem = ascii_folded<char>(name.substr(0, name.size() - 4), /*fold=*/true);
     return stem != "makefile" && stem != "gnumakefile";
   }
   return header;

@@ -13,15 +13,15 @@ namespace {
 TEST(Suffixes, GiveTheLanguageCMakeCompilesThemAs) {
   struct Row {
     const char* suffix;
-    bool fold_case;
     const char* language;  // "" for none known
+    bool fold_case;
     bool set;
   };
   const Row rows[] = {
-      {".c", false, "C", false},      {".C", false, "CXX", false},   {".C", true, "C", false},
-      {".CPP", false, "CXX", false},  {".c++", false, "CXX", false}, {".S", true, "ASM", false},
-      {".s", false, "ASM", true},     {".Sx", false, "ASM", true},   {".ASM", false, "ASM", false},
-      {".s.gcc", false, "", false},   {".asm.s", false, "ASM", true}, {".h", false, "", false},
+      {".c", "C", false, false},     {".C", "CXX", false, false},    {".C", "C", true, false},
+      {".CPP", "CXX", false, false}, {".c++", "CXX", false, false},  {".S", "ASM", true, false},
+      {".s", "ASM", false, true},    {".Sx", "ASM", false, true},    {".ASM", "ASM", false, false},
+      {".s.gcc", "", false, false},  {".asm.s", "ASM", false, true}, {".h", "", false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.suffix) + (row.fold_case ? " folded" : ""));
@@ -34,30 +34,30 @@ TEST(Suffixes, GiveTheLanguageCMakeCompilesThemAs) {
 // Which files are named when not taken, which a compiler compiles, how a
 // GNU driver reads them, and which are headers.
 TEST(Suffixes, SayWhatAFileIs) {
+  using R = DriverReading;
   struct Row {
     const char* name;
-    bool named_untaken;        // with regard to case
+    R reading;
+    bool named_untaken;  // with regard to case
     bool named_untaken_folded;
     bool compiled;
-    DriverReading reading;
     bool header;
   };
-  using R = DriverReading;
   const Row rows[] = {
-      {"main.c", false, false, true, R::c_family, false},
-      {"start.S", false, true, true, R::preprocessed_assembler, false},
-      {"start.s", true, true, true, R::plain_assembler, false},
-      {"vectors.sx", true, true, true, R::preprocessed_assembler, false},
-      {"VECTORS.SX", false, true, false, R::c_family, false},
-      {"x.asm", false, false, true, R::unknown, false},
-      {"legacy.C", true, false, true, R::c_family, false},
-      {"a.cc", true, true, true, R::c_family, false},
-      {".c", false, false, false, R::c_family, false},
-      {"board.H", false, false, false, R::c_family, true},
-      {"regs.inc", false, false, false, R::c_family, true},
-      {"Makefile.inc", false, false, false, R::c_family, false},
-      {"gnumakefile.INC", false, false, false, R::c_family, false},
-      {"vector", false, false, false, R::c_family, false},
+      {"main.c", R::c_family, false, false, true, false},
+      {"start.S", R::preprocessed_assembler, false, true, true, false},
+      {"start.s", R::plain_assembler, true, true, true, false},
+      {"vectors.sx", R::preprocessed_assembler, true, true, true, false},
+      {"VECTORS.SX", R::c_family, false, true, false, false},
+      {"x.asm", R::unknown, false, false, true, false},
+      {"legacy.C", R::c_family, true, false, true, false},
+      {"a.cc", R::c_family, true, true, true, false},
+      {".c", R::c_family, false, false, false, false},
+      {"board.H", R::c_family, false, false, false, true},
+      {"regs.inc", R::c_family, false, false, false, true},
+      {"Makefile.inc", R::c_family, false, false, false, false},
+      {"gnumakefile.INC", R::c_family, false, false, false, false},
+      {"vector", R::c_family, false, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
