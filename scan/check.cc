@@ -1,6 +1,6 @@
 #include "check.h"
 
-#include "selection.h"
+#include "suffixes.h"
 
 namespace fernwright::scan {
 

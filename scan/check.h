@@ -1,11 +1,11 @@
 #pragma once
 
-// The checks at the end of a configure, once every target, flag and
-// language is known: how long a compile line of each target that takes a
-// walk's include directories can get, which headers of a tree hide the
-// toolchain's, and which sources are in a language the project does not
-// enable. Pure but for check_compile_lines' caller, which lists the
-// toolchain's directories.
+// What the check at the end of a configure (check_command.cc) reckons with,
+// once every target, flag and language is known: how long a target's
+// compile line can get and the limit of its compiler on the host, which of
+// the toolchain's files an #include names, and the directory an item of
+// INCLUDE_DIRECTORIES names. Pure: the command lists the toolchain's
+// directories and reads the walks' states.
 
 #include <cstddef>
 #include <string>
@@ -31,7 +31,9 @@ struct CompileLine {
   std::vector<std::string> include_directories;
   std::vector<std::string> definitions;
   std::vector<std::string> options;
-  // The target's own sources, absolute, as FOLLOW_INCLUDES must read them.
+  // The target's own sources as CMake has them, and the directory that
+  // relative ones are in, for FOLLOW_INCLUDES to read them.
+  std::string source_directory;
   std::vector<std::string> sources;
 };
 
@@ -61,7 +63,7 @@ std::size_t command_line_limit(const Compiler& compiler, bool windows);
 
 // Whether the toolchain's file at `path` (relative to one of its include
 // directories) is one an #include names: a header's suffix, as
-// has_header_suffix() has them, or none at all (C++'s <new>, <vector>),
+// has_header_suffix() (suffixes.h) has them, or none at all (C++'s <new>, <vector>),
 // unless the name is in capitals, as GCC's include-fixed/README, of which
 // nearly every tree has a namesake.
 bool is_toolchain_header(std::string_view path);

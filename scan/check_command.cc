@@ -8,10 +8,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "block.h"
 #include "check.h"
 #include "host.h"
+#include "paths.h"
+#include "protocol.h"
 #include "scan_walk.h"
-#include "selection.h"
+#include "suffixes.h"
 #include "tree_files.h"
 
 // The check command, at the end of a configure: the compile lines' length,
@@ -24,115 +27,9 @@ namespace fernwright::scan {
 
 namespace {
 
-// What a walk left for the check.
-struct WalkState {
-  std::string top;
-  std::string follow_state;  // with FOLLOW_INCLUDES
-  // With FOLLOW_INCLUDES: what the includes found through include
-  // directories, by name, file and the include's place.
-  std::vector<std::string> found_names;
-  std::vector<std::string> found_files;
-  std::vector<std::string> found_at;
-  std::vector<std::string> allow_shadowing;
-  std::vector<std::string> include_directories;
-  std::vector<std::string> files;
-  std::vector<std::pair<std::string, std::string>> sources;  // language, path
-};
-
-struct CheckRequest {
-  bool windows = false;
-  bool has_limit = false;
-  std::size_t limit = 0;
-  std::vector<std::string> states;
-  std::vector<std::string> check_targets;  // of each state, "" for none
-  std::vector<Compiler> compilers;
-  std::vector<CompileLine> lines;
-};
-
-bool parse_check_request(const RequestLines& lines, CheckRequest& request, std::string& error) {
-  for (const auto& [key, value] : lines) {
-    if (key == "host_windows") {
-      request.windows = value == "1";
-    } else if (key == "limit") {
-      request.has_limit = true;
-      request.limit = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
-    } else if (key == "state") {
-      request.states.push_back(value);
-      request.check_targets.emplace_back();
-    } else if (key == "check_target" && !request.check_targets.empty()) {
-      request.check_targets.back() = value;
-    } else if (key == "language") {
-      request.compilers.push_back(Compiler{value, "", "", false, {}});
-    } else if (key == "target") {
-      request.lines.push_back(CompileLine{value, {}, {}, {}, {}});
-    } else if (!request.compilers.empty() &&
-               (key == "compiler" || key == "flags" || key == "response_file" ||
-                key == "implicit") &&
-               (request.lines.empty())) {
-      Compiler& compiler = request.compilers.back();
-      if (key == "compiler") {
-        compiler.id = value;
-      } else if (key == "flags") {
-        compiler.flags = value;
-      } else if (key == "response_file") {
-        compiler.response_file = value == "1";
-      } else {
-        compiler.implicit_directories.push_back(value);
-      }
-    } else if (!request.lines.empty() && key == "source") {
-      request.lines.back().sources.push_back(value);
-    } else if (!request.lines.empty() && (key == "include" || key == "define" || key == "option")) {
-      CompileLine& line = request.lines.back();
-      (key == "include"  ? line.include_directories
-       : key == "define" ? line.definitions
-                         : line.options)
-          .push_back(value);
-    } else {
-      error = "the request has an unexpected key '" + key + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool read_state(const std::string& path, WalkState& state, std::string& error) {
-  std::string text;
-  RequestLines lines;
-  if (!read_whole_file(path, text, error) || !parse_request(text, lines, error)) {
-    return false;
-  }
-  for (auto& [key, value] : lines) {
-    if (key == "top") {
-      state.top = value;
-    } else if (key == "follow_state") {
-      state.follow_state = value;
-    } else if (key == "allow_shadowing") {
-      state.allow_shadowing.push_back(value);
-    } else if (key == "found") {
-      state.found_names.push_back(value);
-    } else if (key == "found_file") {
-      state.found_files.push_back(value);
-    } else if (key == "found_at") {
-      state.found_at.push_back(value);
-    } else if (key == "include") {
-      state.include_directories.push_back(value);
-    } else if (key == "file") {
-      state.files.push_back(value);
-    } else if (key == "source") {
-      std::size_t space = value.find(' ');
-      state.sources.emplace_back(value.substr(0, space), value.substr(space + 1));
-    }
-  }
-  return true;
-}
-
-std::string folded_name(std::string text) {
-  if (k_fold_case) {
-    for (char& c : text) {
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-  }
-  return text;
+// A header's name as the host's file systems compare it.
+std::string folded_name(std::string_view name) {
+  return ascii_folded<char>(name, k_names_fold_case);
 }
 
 // The tree's files that an #include finds before the toolchain's own of
@@ -152,10 +49,10 @@ void report_hidden_toolchain_headers(const WalkState& state,
   // name -> (position of the include directory, file)
   std::map<std::string, std::pair<std::size_t, std::string>> found;
   // Followed: what the includes really found, and where.
-  for (std::size_t i = 0; i < state.found_names.size() && i < state.found_files.size(); ++i) {
-    std::string key = folded_name(state.found_names[i]);
+  for (const WalkState::Found& header : state.found) {
+    std::string key = folded_name(header.name);
     if (toolchain.count(key) != 0 && allowed.count(key) == 0) {
-      found[key] = {0, state.found_files[i] + "\t" + state.top + "/" + state.found_at[i]};
+      found[key] = {0, header.file + "\t" + absolute(state.top, header.at)};
     }
   }
   for (const std::string& file : state.files) {
@@ -199,16 +96,6 @@ void report_hidden_toolchain_headers(const WalkState& state,
   warnings.push_back(text);
 }
 
-bool compiled_suffix(const std::string& path) {
-  static constexpr const char* k_suffixes[] = {".c", ".cpp", ".cc", ".cxx", ".c++",
-                                               ".C", ".S",   ".s",  ".sx",  ".asm"};
-  return std::any_of(std::begin(k_suffixes), std::end(k_suffixes), [&](const char* suffix) {
-    std::string_view tail(suffix);
-    return path.size() > tail.size() &&
-           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
-  });
-}
-
 // Follows the #include lines of `extra` (sources of targets that take the
 // walk's include directories, absolute) besides the walk's own: those that
 // need a directory the walk did not give are errors of the configure. The
@@ -216,21 +103,20 @@ bool compiled_suffix(const std::string& path) {
 bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>& extra,
                           std::vector<std::string>& errors, std::string& reason) {
   FollowState state;
-  if (!read_follow_state(walk.follow_state, state, reason)) {
+  if (!read_protocol_file(walk.follow_state, "follow state", parse_follow_state, state, reason)) {
     return false;
   }
   std::set<std::string> known(state.input.sources.begin(), state.input.sources.end());
   bool added = false;
   for (const std::string& source : extra) {
-    if (source.find("$<") != std::string::npos || !compiled_suffix(source)) {
+    if (source.find("$<") != std::string::npos || !has_compiled_suffix(source)) {
       continue;
     }
     // A source of the tree is named by its path below the top, as the
     // walk's are; another keeps its absolute path.
-    std::string path = source;
-    if (source.size() > state.top.size() + 1 &&
-        source.compare(0, state.top.size(), state.top) == 0 && source[state.top.size()] == '/') {
-      path = source.substr(state.top.size() + 1);
+    std::string path;
+    if (!relative_below(state.top, source, path)) {
+      path = source;
     }
     if (known.insert(path).second) {
       state.input.sources.push_back(path);
@@ -240,7 +126,8 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   if (!added) {
     return true;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
+                        state.input.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   bool fallback = given.size() == state.input.candidates.size();
@@ -257,33 +144,32 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   return write_whole_file(walk.follow_state, follow_state_text(state), reason);
 }
 
-}  // namespace
-
-bool run_check(const std::string& request_path, const std::string& answer_path, Error& error) {
-  std::string text;
-  std::string reason;
-  RequestLines lines;
-  CheckRequest request;
-  if (!read_whole_file(request_path, text, reason) || !parse_request(text, lines, reason) ||
-      !parse_check_request(lines, request, reason)) {
-    error = Error{"cannot take the request '" + request_path + "': " + reason};
-    return false;
+// The include directories a walk gives, absolute.
+std::unordered_set<std::string> given_directories(const WalkState& state) {
+  std::unordered_set<std::string> directories;
+  for (const std::string& directory : state.include_directories) {
+    directories.insert(absolute(state.top, directory));
   }
-  std::vector<WalkState> states(request.states.size());
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (!read_state(request.states[i], states[i], reason)) {
-      error = Error{"cannot read what a walk left: " + reason};
-      return false;
-    }
-  }
-  std::vector<std::string> warnings;
-  std::vector<std::string> errors;
+  return directories;
+}
 
-  // The toolchain's own headers, by the names an #include gives them, each
-  // as the first of the compiler's directories has it.
+// Whether the compile line `line` takes any of `directories` (absolute).
+bool takes_any(const CompileLine& line, const std::unordered_set<std::string>& directories) {
+  return std::any_of(line.include_directories.begin(), line.include_directories.end(),
+                     [&](const std::string& item) {
+                       return directories.count(plain_include_directory(item)) != 0;
+                     });
+}
+
+// The toolchain's own headers, by the names an #include gives them
+// (folded as the host folds them), each as the first of the compilers'
+// directories has it.
+std::unordered_map<std::string, std::string> toolchain_headers(
+    const std::vector<Compiler>& compilers) {
   std::unordered_map<std::string, std::string> toolchain;
   std::unordered_set<std::string> listed;
-  for (const Compiler& compiler : request.compilers) {
+  std::string reason;
+  for (const Compiler& compiler : compilers) {
     for (const std::string& directory : compiler.implicit_directories) {
       std::string real;
       if (!listed.insert(directory).second || !real_directory_path(directory, real, reason)) {
@@ -300,22 +186,24 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       }
     }
   }
-  for (const WalkState& state : states) {
-    report_hidden_toolchain_headers(state, toolchain, warnings);
-  }
+  return toolchain;
+}
 
-  // Sources in a language the project does not enable, which CMake leaves
-  // out of the build without a word: a firmware without its startup file
-  // links, but does not boot.
+// Sources in a language the project does not enable, which CMake leaves
+// out of the build without a word (a firmware without its startup file
+// links, but does not boot), or, for those whose LANGUAGE the helper would
+// set, fails the generate step for: named, and their languages handed to
+// the module, which leaves them out.
+void report_unbuilt_sources(const std::vector<WalkState>& states,
+                            const std::vector<std::string>& enabled, CheckAnswer& answer) {
   std::map<std::string, std::vector<std::string>> unbuilt;
   for (const WalkState& state : states) {
-    for (const auto& [language, path] : state.sources) {
-      bool enabled = false;
-      for (const Compiler& compiler : request.compilers) {
-        enabled = enabled || compiler.language == language;
-      }
-      if (!enabled && !language.empty()) {
-        unbuilt[language].push_back(state.top + "/" + path);
+    for (const WalkState::Language& language : state.languages) {
+      if (std::find(enabled.begin(), enabled.end(), language.name) == enabled.end()) {
+        std::vector<std::string>& paths = unbuilt[language.name];
+        for (const std::string& path : language.sources) {
+          paths.push_back(absolute(state.top, path));
+        }
       }
     }
   }
@@ -327,35 +215,37 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
     for (const std::string& path : paths) {
       message += "\n  " + path;
     }
-    warnings.push_back(message);
+    answer.warnings.push_back(message);
+    answer.unbuilt_languages.push_back(language);
   }
+}
 
-  // The compile lines of every target that takes a walk's include
-  // directories.
+// The compile lines of every target that takes a walk's include
+// directories, against the limit of each compiler.
+void check_line_lengths(const CheckRequest& request, const std::vector<WalkState>& states,
+                        std::vector<std::string>& errors) {
   std::unordered_set<std::string> walked;
   for (const WalkState& state : states) {
-    for (const std::string& directory : state.include_directories) {
-      walked.insert(directory.empty() ? state.top : state.top + "/" + directory);
-    }
+    std::unordered_set<std::string> given = given_directories(state);
+    walked.insert(given.begin(), given.end());
   }
   for (const CompileLine& line : request.lines) {
-    std::vector<std::string> flagged;
-    bool takes = false;
-    for (const std::string& item : line.include_directories) {
-      std::string directory = plain_include_directory(item);
-      takes = takes || walked.count(directory) != 0;
-      flagged.push_back(directory.empty() ? item : directory);
-    }
-    if (!takes) {
+    if (!takes_any(line, walked)) {
       continue;
     }
     CompileLine plain = line;
-    plain.include_directories = flagged;
+    plain.include_directories.clear();
+    for (const std::string& item : line.include_directories) {
+      std::string directory = plain_include_directory(item);
+      plain.include_directories.push_back(directory.empty() ? item : directory);
+    }
+    bool has_limit = !request.limit.empty();
     for (const Compiler& compiler : request.compilers) {
       std::size_t limit =
-          request.has_limit ? request.limit : command_line_limit(compiler, request.windows);
-      std::string source = request.has_limit ? "FERNWRIGHT_COMMAND_LINE_LIMIT"
-                                             : "the limit of " + compiler.id + " on this host";
+          has_limit ? static_cast<std::size_t>(std::strtoull(request.limit.c_str(), nullptr, 10))
+                    : command_line_limit(compiler, request.windows);
+      std::string source = has_limit ? "FERNWRIGHT_COMMAND_LINE_LIMIT"
+                                     : "the limit of " + compiler.id + " on this host";
       LineLength length = compile_line_length(plain, compiler, request.windows);
       if (limit == 0 || length.total() <= limit) {
         continue;
@@ -372,63 +262,78 @@ bool run_check(const std::string& request_path, const std::string& answer_path, 
       break;
     }
   }
+}
 
-  // Each target that takes a followed walk's include directories compiles
-  // after that walk's check of the #include lines.
-  std::vector<std::string> depends;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    if (request.check_targets[i].empty()) {
-      continue;
-    }
-    std::unordered_set<std::string> directories;
-    for (const std::string& directory : states[i].include_directories) {
-      directories.insert(directory.empty() ? states[i].top : states[i].top + "/" + directory);
-    }
-    for (const CompileLine& line : request.lines) {
-      bool takes = std::any_of(line.include_directories.begin(), line.include_directories.end(),
-                               [&](const std::string& item) {
-                                 return directories.count(plain_include_directory(item)) != 0;
-                               });
-      if (takes) {
-        depends.push_back(line.target);
-        depends.push_back(request.check_targets[i]);
+// A target's own sources as FOLLOW_INCLUDES reads them: absolute, and none
+// that a generator expression names.
+void make_sources_absolute(CheckRequest& request) {
+  for (CompileLine& line : request.lines) {
+    std::vector<std::string> sources;
+    for (const std::string& source : line.sources) {
+      if (source.find("$<") == std::string::npos) {
+        sources.push_back(absolute_for_cmake(line.source_directory, source, request.windows));
       }
     }
+    line.sources = std::move(sources);
   }
-  // A target that takes a followed walk's include directories may compile
-  // sources the walk did not read (its own, or another tree's): their
-  // #include lines are read now, against the same directories, and the
-  // build's check reads them from now on too.
+}
+
+}  // namespace
+
+bool run_check(const std::string& request_path, const std::string& answer_path, Error& error) {
+  std::string reason;
+  CheckRequest request;
+  if (!read_protocol_file(request_path, "check request", parse_check_request, request, reason)) {
+    error = Error{reason};
+    return false;
+  }
+  make_sources_absolute(request);
+  std::vector<WalkState> states(request.walks.size());
   for (std::size_t i = 0; i < states.size(); ++i) {
-    if (states[i].follow_state.empty()) {
-      continue;
-    }
-    std::unordered_set<std::string> directories;
-    for (const std::string& directory : states[i].include_directories) {
-      directories.insert(directory.empty() ? states[i].top : states[i].top + "/" + directory);
-    }
-    std::vector<std::string> extra;
-    for (const CompileLine& line : request.lines) {
-      bool takes = std::any_of(line.include_directories.begin(), line.include_directories.end(),
-                               [&](const std::string& item) {
-                                 return directories.count(plain_include_directory(item)) != 0;
-                               });
-      if (takes) {
-        extra.insert(extra.end(), line.sources.begin(), line.sources.end());
-      }
-    }
-    if (!extra.empty() && !follow_extra_sources(states[i], extra, errors, reason)) {
+    if (!read_protocol_file(request.walks[i].state, "walk state", parse_walk_state, states[i],
+                            reason)) {
       error = Error{reason};
       return false;
     }
   }
+  CheckAnswer answer;
+  std::unordered_map<std::string, std::string> toolchain = toolchain_headers(request.compilers);
+  for (const WalkState& state : states) {
+    report_hidden_toolchain_headers(state, toolchain, answer.warnings);
+  }
+  report_unbuilt_sources(states, request.enabled, answer);
+  check_line_lengths(request, states, answer.errors);
 
-  std::string out;
-  out += "set(_fernwright_depends \"\")\n";
-  append_list(out, "_fernwright_depends", depends);
-  append_texts(out, "_fernwright_warning", warnings);
-  append_texts(out, "_fernwright_error", errors);
-  if (!write_whole_file(answer_path, out, reason)) {
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const std::string& check_target = request.walks[i].check_target;
+    bool followed = !states[i].follow_state.empty();
+    if (check_target.empty() && !followed) {
+      continue;
+    }
+    // The targets that take a followed walk's include directories compile
+    // after its check of the #include lines, and may compile sources the
+    // walk did not read (their own, or another tree's): those #include
+    // lines are read now, against the same directories, and the build's
+    // check reads them from now on too.
+    std::unordered_set<std::string> directories = given_directories(states[i]);
+    std::vector<std::string> extra;
+    for (const CompileLine& line : request.lines) {
+      if (!takes_any(line, directories)) {
+        continue;
+      }
+      if (!check_target.empty()) {
+        answer.depends.push_back(line.target);
+        answer.depends.push_back(check_target);
+      }
+      extra.insert(extra.end(), line.sources.begin(), line.sources.end());
+    }
+    if (followed && !extra.empty() &&
+        !follow_extra_sources(states[i], extra, answer.errors, reason)) {
+      error = Error{reason};
+      return false;
+    }
+  }
+  if (!write_whole_file(answer_path, check_answer_text(answer), reason)) {
     error = Error{reason};
     return false;
   }

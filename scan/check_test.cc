@@ -18,7 +18,7 @@ TEST(CommandLine, CountsWhatTheHostCounts) {
 // Each option as the driver hands it on: a GNU driver quotes each one for
 // its compiler proper, a ' as '\'', and splits -I from its directory.
 TEST(CommandLine, MeasuresTheWholeLineAsTheDriverPassesIt) {
-  CompileLine line{"t", {"/a", "/b c", "/O'Brien"}, {"X=1"}, {"-Wall"}, {}};
+  CompileLine line{"t", {"/a", "/b c", "/O'Brien"}, {"X=1"}, {"-Wall"}, "", {}};
   Compiler gnu{"C", "GNU", "-O2 -g", false, {}};
   Compiler clang{"C", "Clang", "-O2 -g", false, {}};
   LineLength g = compile_line_length(line, gnu, false);
@@ -31,7 +31,7 @@ TEST(CommandLine, MeasuresTheWholeLineAsTheDriverPassesIt) {
   EXPECT_EQ(c.include_flags, 5u + 9u + 11u);
   EXPECT_EQ(c.rest, 6u + 6u + 4u + 3u + 1024u);
   // UTF-16 units on Windows.
-  CompileLine wide{"t", {"C:/\xe6\xa9\x9f\xe8\x83\xbd"}, {}, {}, {}};
+  CompileLine wide{"t", {"C:/\xe6\xa9\x9f\xe8\x83\xbd"}, {}, {}, "", {}};
   EXPECT_EQ(compile_line_length(wide, clang, true).include_flags, 8u);
   EXPECT_EQ(compile_line_length(wide, clang, false).include_flags, 12u);
 }

@@ -1,70 +1,30 @@
 #include "cmake_text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fernwright::scan {
 
-bool parse_request(std::string_view text, RequestLines& lines, std::string& error) {
-  lines.clear();
-  std::size_t number = 0;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++number;
-    // CMake for Windows writes file(WRITE) in text mode, each line ending in
-    // CR LF; a value's own CR is escaped, so a bare one here is the line end.
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (line.empty()) {
-      continue;
-    }
-    std::size_t space = line.find(' ');
-    if (space == 0 || space == std::string_view::npos) {
-      error = "line " + std::to_string(number) + " has no key and value";
-      return false;
-    }
-    std::string value;
-    value.reserve(line.size() - space - 1);
-    for (std::size_t i = space + 1; i < line.size(); ++i) {
-      char c = line[i];
-      if (c != '\\') {
-        value += c;
-        continue;
-      }
-      char next = i + 1 < line.size() ? line[++i] : '\0';
-      if (next == 'n') {
-        value += '\n';
-      } else if (next == 'r') {
-        value += '\r';
-      } else if (next == '\\') {
-        value += '\\';
-      } else {
-        error = "line " + std::to_string(number) + " has an unknown escape";
-        return false;
-      }
-    }
-    lines.emplace_back(std::string(line.substr(0, space)), std::move(value));
+void append_cmake_list(std::string_view list, std::vector<std::string>& items) {
+  if (list.empty()) {
+    return;
   }
-  return true;
-}
-
-std::string request_value(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
+  std::string item;
+  long depth = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    char c = list[i];
+    if (c == '\\' && i + 1 < list.size() && list[i + 1] == ';') {
+      item += ';';
+      ++i;
+    } else if (c == ';' && depth == 0) {
+      items.push_back(std::move(item));
+      item.clear();
     } else {
-      out += c;
+      depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+      item += c;
     }
   }
-  return out;
+  items.push_back(std::move(item));
 }
 
 void append_bracket(std::string& out, std::string_view value) {
@@ -131,19 +91,6 @@ void append_texts(std::string& out, std::string_view prefix,
     append_bracket(out, texts[i]);
     out += ")\n";
   }
-}
-
-bool fits_in_list(std::string_view item) {
-  // CMake counts every '[' up and every ']' down, below zero too, and splits
-  // at a ';' only where the count is zero.
-  long depth = 0;
-  for (char c : item) {
-    if (c == ';') {
-      return false;
-    }
-    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
-  }
-  return depth == 0;
 }
 
 }  // namespace fernwright::scan

@@ -1,14 +1,10 @@
 #pragma once
 
-// The two texts the helper's program shares with its CMake module: the
-// request, which the module writes into the build tree, and the answer, a
-// CMake script the module include()s. Pure: strings in, strings out.
+// CMake's own text as the program reads and writes it: its lists, and the
+// answers' bracket arguments (protocol.h says what the answers hold). Pure:
+// strings in, strings out.
 //
-// The request is lines of "<key> <value>"; a value keeps any byte but the
-// line end, written "\n" ("\r" for a carriage return, "\\" for a
-// backslash), so that a pattern or a path needs no other quoting.
-//
-// The answer holds every text that came from the tree (names, paths,
+// An answer holds every text that came from the tree (names, paths,
 // messages that quote them) in bracket arguments, which CMake takes as they
 // stand: no variable reference, escape or generator expression in them is
 // ever evaluated, and no bracket level in them can end them early. Writing
@@ -22,15 +18,11 @@
 
 namespace fernwright::scan {
 
-using RequestLines = std::vector<std::pair<std::string, std::string>>;
-
-// The lines of a request, each value unescaped. Returns false, with
-// `error`, for a line without a key or with an escape that is none of the
-// three.
-bool parse_request(std::string_view text, RequestLines& lines, std::string& error);
-
-// `value` escaped for a request line.
-std::string request_value(std::string_view value);
+// Appends the items of the CMake list `list` to `items`, split as
+// foreach(IN LISTS) splits it: at each ';' outside '[' and ']' (CMake counts
+// them, below zero too), "\\;" a ';' of an item, empty items kept; an empty
+// list has none.
+void append_cmake_list(std::string_view list, std::vector<std::string>& items);
 
 // Appends `value` to `out` as one bracket argument: a level of '=' that no
 // "]=...=]" in it ends, and a line break after the opening, which CMake
@@ -40,8 +32,8 @@ void append_bracket(std::string& out, std::string_view value);
 // Appends "list(APPEND <variable> ...)" that appends `items`, or nothing
 // when there are none: runs of them joined with ';', each run one bracket
 // argument, which gives the variable the same value as an argument an item
-// would. Items must fit in a list (see fits_in_list) to stay items after
-// it. (list(APPEND) reads no keyword, so an item named PARENT_SCOPE or
+// would. Items must be what a list holds (see cmake_list_cannot_hold in
+// block.h) to stay items after it. (list(APPEND) reads no keyword, so an item named PARENT_SCOPE or
 // CACHE stays an item.)
 void append_list(std::string& out, std::string_view variable,
                  const std::vector<std::string>& items);
@@ -50,10 +42,5 @@ void append_list(std::string& out, std::string_view variable,
 // own: "set(<prefix>_count <n>)" and "string(CONCAT <prefix>_<i> ...)" for
 // i from 1 to n, so that no list splits them.
 void append_texts(std::string& out, std::string_view prefix, const std::vector<std::string>& texts);
-
-// Whether CMake keeps `item` as one element of a list: no ';', and as many
-// '[' as ']' (list splitting counts them, and an item where they do not
-// pair up swallows the ones after it).
-bool fits_in_list(std::string_view item);
 
 }  // namespace fernwright::scan

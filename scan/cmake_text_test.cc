@@ -8,33 +8,33 @@
 namespace fernwright::scan {
 namespace {
 
-// Whatever a value holds, the request carries it on one line and gives it
-// back; what no request line can be is refused.
-TEST(Request, CarriesAnyValueOnOneLine) {
-  const std::vector<std::string> values = {"",       "plain", "a b",    "back\\slash", "two\nlines",
-                                           "cr\rlf", "\\n",   "[]]x.c", "\xff\x01"};
-  std::string text;
-  for (const std::string& value : values) {
-    std::string line = request_value(value);
-    EXPECT_EQ(line.find('\n'), std::string::npos) << value;
-    text += "key " + line + "\n";
-  }
-  RequestLines lines;
-  std::string error;
-  ASSERT_TRUE(parse_request(text, lines, error)) << error;
-  ASSERT_EQ(lines.size(), values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    EXPECT_EQ(lines[i].first, "key");
-    EXPECT_EQ(lines[i].second, values[i]);
-  }
-  // As CMake for Windows writes it.
-  ASSERT_TRUE(parse_request("top C:/a b\r\nkey cr\\r\r\n", lines, error)) << error;
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].second, "C:/a b");
-  EXPECT_EQ(lines[1].second, "cr\r");
-  for (const char* bad : {"nokey\n", " value\n", "key a\\tb\n", "key trailing\\"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(parse_request(bad, lines, error));
+// A list is split as CMake's foreach(IN LISTS) splits it (as CMake 3.25
+// and 4.3.1 were seen to): empty items kept, ';' inside brackets and "\\;"
+// kept in an item, a '\\' before anything else kept as it is.
+TEST(CMakeList, SplitsAsForeachDoes) {
+  struct Row {
+    const char* list;
+    std::vector<std::string> items;
+  };
+  const Row rows[] = {
+      {"", {}},
+      {";", {"", ""}},
+      {"a;;b", {"a", "", "b"}},
+      {"h;;", {"h", "", ""}},
+      {"c\\;d", {"c;d"}},
+      {"[x;y];z", {"[x;y]", "z"}},
+      {"e]f;g[;h", {"e]f;g[", "h"}},
+      {"p\\q;r", {"p\\q", "r"}},
+      {"c\\\\;d;x", {"c\\;d", "x"}},
+      {"w\\[;y", {"w\\[;y"}},
+      {"e\\", {"e\\"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.list);
+    std::vector<std::string> items = {"before"};
+    append_cmake_list(row.list, items);
+    items.erase(items.begin());
+    EXPECT_EQ(items, row.items);
   }
 }
 
@@ -101,17 +101,6 @@ TEST(Answer, TextsThatMayHoldASemicolonGetAVariableEach) {
   out.clear();
   append_texts(out, "w", {});
   EXPECT_EQ(out, "set(w_count 0)\n");
-}
-
-TEST(Answer, ListItemsAreWhatCMakeKeepsWhole) {
-  const std::pair<const char*, bool> rows[] = {
-      {"a/b", true},  {"a[b]", true}, {"]a[", true},   {"a[b", false},
-      {"a]b", false}, {"a;b", false}, {"[[x]]", true}, {"", true},
-  };
-  for (const auto& [item, fits] : rows) {
-    SCOPED_TRACE(item);
-    EXPECT_EQ(fits_in_list(item), fits);
-  }
 }
 
 }  // namespace

@@ -1,59 +1,44 @@
 #pragma once
 
 // The commands of the helper's program (program.cc dispatches to them):
-// walk_command.cc, check_command.cc, includes_command.cc. What they share:
-// the host's rules, paths made absolute, and the state a followed walk
-// leaves for the build's check of its #include lines.
+// walk_command.cc, check_command.cc, includes_command.cc. Each reads its
+// input from the build tree and writes its output there, in the formats of
+// protocol.h.
 
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "cmake_text.h"
 #include "error.h"
-#include "follow.h"
+#include "host.h"
 
 namespace fernwright::scan {
 
-// Names compare without regard to case where CMake's glob ignores it.
-#if defined(_WIN32) || defined(__APPLE__)
-constexpr bool k_fold_case = true;
-#else
-constexpr bool k_fold_case = false;
-#endif
 #ifdef _WIN32
 constexpr bool k_windows = true;
 #else
 constexpr bool k_windows = false;
 #endif
 
-// `relative` (below `top`, "" for the top itself) as an absolute path.
-std::string absolute(const std::string& top, const std::string& relative);
-std::vector<std::string> absolute_all(const std::string& top,
-                                      const std::vector<std::string>& paths);
-
-// What the build's check of the #include lines needs: the tree as the walk
-// saw it, the candidates, and the include directories given.
-struct FollowState {
-  std::string top;
-  bool fold_case = false;
-  std::string stale;
-  std::vector<std::string> directories;
-  std::vector<std::string> files;
-  std::vector<std::string> unwalked;
-  std::vector<std::string> given;
-  FollowInput input;
-};
-
-std::string follow_state_text(const FollowState& state);
-bool parse_follow_state(const RequestLines& lines, FollowState& state, std::string& error);
-// The state at `path`, read and parsed; false with `error`.
-bool read_follow_state(const std::string& path, FollowState& state, std::string& error);
-
 // walk <request> <answer>: walks a tree and chooses what a target gets.
 bool run_walk(const std::string& request_path, const std::string& answer_path, Error& error);
 // check <request> <answer>: at the end of a configure.
 bool run_check(const std::string& request_path, const std::string& answer_path, Error& error);
-// includes <state> <stamp>: the build's check of a followed walk.
+// includes <follow state> <stamp>: the build's check of a followed walk.
 bool run_includes(const std::string& state_path, const std::string& stamp_path, Error& error);
+
+// Reads the file at `path` with `parse` (protocol.h) into `record`; false,
+// with "cannot take the <what> '<path>': <reason>".
+template <class Record>
+bool read_protocol_file(const std::string& path, std::string_view what,
+                        bool (*parse)(std::string_view, Record&, std::string&), Record& record,
+                        std::string& error) {
+  std::string text;
+  std::string reason;
+  if (read_whole_file(path, text, reason) && parse(text, record, reason)) {
+    return true;
+  }
+  error = "cannot take the " + std::string(what) + " '" + path + "': " + reason;
+  return false;
+}
 
 }  // namespace fernwright::scan

@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "host.h"
+#include "paths.h"
+#include "protocol.h"
 #include "tree_files.h"
 
 namespace fernwright::scan {
@@ -15,11 +17,12 @@ namespace fernwright::scan {
 bool run_includes(const std::string& state_path, const std::string& stamp_path, Error& error) {
   std::string reason;
   FollowState state;
-  if (!read_follow_state(state_path, state, reason)) {
+  if (!read_protocol_file(state_path, "follow state", parse_follow_state, state, reason)) {
     error = Error{reason};
     return false;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
+                        state.input.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   std::vector<std::string> problems;

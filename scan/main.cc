@@ -4,20 +4,27 @@
 //
 // The map:
 //   main.cc            this entry: arguments in, the result as an exit status
-//   program.{h,cc}     the commands' names; each reads a request, does its
-//                      work and writes its answer (commands.h):
+//   program.{h,cc}     the commands' names; each reads its input, does its
+//                      work and writes its output (commands.h):
 //     walk_command.cc      walk a tree and choose what a target gets
 //     check_command.cc     the checks at the end of a configure
 //     includes_command.cc  the build's check of a followed walk's #include lines
-//   cmake_text.{h,cc}  the request's lines and the answer's bracket arguments
+//   protocol.{h,cc}    pure: every file the program and the module hand each
+//                      other, each with its one reader, writer and keys
+//   options.{h,cc}     pure: the commands' options, the one table of them
+//   cmake_text.{h,cc}  pure: CMake's lists, and the answers' bracket arguments
 //   scan_walk.{h,cc}   the walk (walk/walk.cc) feeding the selection
 //   selection.{h,cc}   pure: directories, sources, include directories, warnings
+//   suffixes.{h,cc}    pure: what a file's suffix makes it, the one table
+//   paths.{h,cc}       pure: the helpers' paths, relative and absolute
 //   pattern.{h,cc}     pure: EXCLUDE and FIRST patterns, as git reads them
 //   follow.{h,cc}      pure: the include directories the #include lines need
 //   include_lines.{h,cc}  pure: the #include lines and #defines of a file
 //   check.{h,cc}       pure: compile lines' length and limits
 //   tree_files.{h,cc}  the walked tree's files for the follow, and the disk's
 //   host.h             files, text and real paths (host_posix.cc, host_win32.cc)
+// What CMake can be told of a name, and how names compare where case is
+// ignored, are the tool's rules: tool/block.h.
 
 #include <string>
 #include <vector>

@@ -413,9 +413,9 @@ Pattern::Result Pattern::match_from(const Token* token, const Token* end, const 
   for (; token != end; ++token) {
     switch (token->op) {
       case Op::star:
-        return match_star(token + 1, end, at, text_end, fold_case, false);
+        return match_star(token + 1, end, at, text_end, fold_case, /*crosses_slash=*/false);
       case Op::any:
-        return match_star(token + 1, end, at, text_end, fold_case, true);
+        return match_star(token + 1, end, at, text_end, fold_case, /*crosses_slash=*/true);
       case Op::any_dirs:
         return match_dirs(token + 1, end, at, text_end, fold_case);
       default:

@@ -14,7 +14,9 @@ bool run_program(const std::vector<std::string>& arguments, Error& error) {
   if (arguments.size() == 3 && arguments[0] == "includes") {
     return run_includes(arguments[1], arguments[2], error);
   }
-  error = Error{"usage: fernwright-scan walk|check|includes <request> <answer>"};
+  error = Error{
+      "usage: fernwright-scan walk <request> <answer> | check <request> <answer> | includes "
+      "<follow state> <stamp>"};
   return false;
 }
 

@@ -8,14 +8,20 @@
 namespace fernwright::scan {
 
 // The helper's program, given its arguments (without the program's name):
-//   walk <request> <answer>    walks a tree and chooses what a target gets
-//   check <request> <answer>   at the end of a configure: the compile
-//                              lines' length, headers that hide the
-//                              toolchain's
-// Each reads its request from the build tree and writes its answer there,
-// a CMake script of bracket arguments. Returns false with `error` when the
-// program could not do its work; what the configure should fail with for
-// the tree's sake is in the answer.
+//   walk <request> <answer>      while the project configures: walks a tree
+//                                and chooses what a target gets
+//   check <request> <answer>     at the end of the configure: the compile
+//                                lines' length, headers that hide the
+//                                toolchain's, sources in a language not
+//                                enabled, the sources a followed walk did
+//                                not read
+//   includes <state> <stamp>     at build time, for a walk with
+//                                FOLLOW_INCLUDES: its #include lines again
+// Each reads its input from the build tree and writes its output there
+// (protocol.h); the answers are CMake scripts of bracket arguments. Returns
+// false with `error` when the program could not do its work; what the
+// configure should fail with for the tree's sake is in the answer, and the
+// includes command fails the build itself.
 bool run_program(const std::vector<std::string>& arguments, Error& error);
 
 // Whether the real path `path` (UTF-8, '/') is the root of a file system,

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "block.h"
-#include "cmake_text.h"
+#include "paths.h"
+#include "suffixes.h"
 
 namespace fernwright::scan {
 
@@ -15,53 +16,7 @@ namespace {
 // A file of this name is what fernwright leaves when it is run by hand: no
 // source, and nothing an #include looks for.
 constexpr std::string_view k_tool_output = "fernwright.txt";
-// Suffixes of sources that a target does not take unless asked to.
-constexpr std::string_view k_other_source_suffixes[] = {".s", ".sx", ".cc", ".cxx", ".c++", ".C"};
 constexpr std::size_t k_shown_lines = 40;
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string folded(std::string_view text, bool fold_case) {
-  std::string out(text);
-  if (fold_case) {
-    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-  }
-  return out;
-}
-
-bool ends_with(std::string_view text, std::string_view suffix, bool fold_case) {
-  if (text.size() < suffix.size()) {
-    return false;
-  }
-  std::string_view tail = text.substr(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    if (fold_case ? ascii_lower(tail[i]) != ascii_lower(suffix[i]) : tail[i] != suffix[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string join_path(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  if (!path.empty()) {
-    path += '/';
-  }
-  path.append(name);
-  return path;
-}
-
-std::string parent_of(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
-}
-
-std::string_view name_of(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 bool is_version_directory(std::string_view name) {
   std::size_t digits = 0;
@@ -72,32 +27,13 @@ bool is_version_directory(std::string_view name) {
          name[digits + 1] <= '9';
 }
 
-// The language CMake compiles a file ending in `suffix` as by default, and
-// whether the helper sets it anyway (.s and .sx are assembler whatever
-// CMake makes of them where the target was made).
-std::pair<std::string, bool> default_language(std::string_view suffix, bool fold_case) {
-  std::size_t dot = suffix.rfind('.');
-  std::string extension(suffix.substr(dot == std::string_view::npos ? 0 : dot + 1));
-  if (extension == "C" && !fold_case) {
-    return {"CXX", false};
-  }
-  std::string lower = folded(extension, true);
-  if (lower == "c") {
-    return {"C", false};
-  }
-  if (lower == "cpp" || lower == "cc" || lower == "cxx" || lower == "c++") {
-    return {"CXX", false};
-  }
-  if (extension == "S" || lower == "asm") {
-    return {"ASM", false};
-  }
-  if (lower == "s" || lower == "sx") {
-    return {"ASM", true};
-  }
-  return {"", false};
+std::string folded(std::string_view text, bool fold_case) {
+  return ascii_folded<char>(text, fold_case);
 }
 
-std::string lines_of(const std::vector<std::string>& items) {
+}  // namespace
+
+std::string listed_lines(const std::vector<std::string>& items) {
   std::string text;
   std::size_t count = 0;
   for (const std::string& item : items) {
@@ -108,20 +44,6 @@ std::string lines_of(const std::vector<std::string>& items) {
     text += "\n  " + item;
   }
   return text;
-}
-
-}  // namespace
-
-bool has_header_suffix(std::string_view name) {
-  static constexpr std::string_view k_header_suffixes[] = {".h",   ".hh",  ".hpp", ".hxx",
-                                                           ".h++", ".inc", ".inl"};
-  bool header = std::any_of(std::begin(k_header_suffixes), std::end(k_header_suffixes),
-                            [&](std::string_view suffix) { return ends_with(name, suffix, true); });
-  if (header && ends_with(name, ".inc", true)) {
-    std::string stem = folded(name.substr(0, name.size() - 4), true);
-    return stem != "makefile" && stem != "gnumakefile";
-  }
-  return header;
 }
 
 bool path_less(std::string_view a, std::string_view b) {
@@ -240,7 +162,7 @@ bool Selector::enter(const std::string& path) {
     left_out_.push_back({path + "/", "hidden"});
     return false;
   }
-  int excluded = decide(path, true);
+  int excluded = decide(path, /*is_directory=*/true);
   if (excluded >= 0) {
     left_out_.push_back(
         {path + "/", "EXCLUDE:" + std::to_string(excluded + 1) + ":" +
@@ -271,11 +193,42 @@ void Selector::visit(const std::string& path, std::vector<WalkedEntry> entries) 
   if (build) {
     build_directories_.push_back(path);
   }
-  directories_.push_back(Directory{path, std::move(entries), false});
+  directories_.push_back(Directory{path, std::move(entries), /*gone=*/false});
 }
+
+struct Selector::Findings {
+  std::vector<std::string> untaken;           // named like other sources
+  std::vector<std::string> not_regular;       // named like a source, and no regular file
+  std::vector<std::string> unknown_language;  // a suffix CMake knows no language for
+  std::vector<std::string> unlistable;        // paths CMake cannot be told
+};
 
 Selection Selector::finish() {
   Selection selection;
+  if (!index_walk(selection)) {
+    return selection;
+  }
+  leave_out_build_directories();
+  // For each kept directory, whether it holds what an #include can find.
+  std::vector<bool> holds_other(directories_.size(), false);
+  Findings findings;
+  take_files(selection, holds_other, findings);
+  put_first(selection, include_directories(std::move(holds_other)));
+  report_unmatched_excludes(selection);
+  report_files(selection, findings);
+  report_names_held_twice(selection);
+
+  for (LeftOut& left : left_out_) {
+    selection.left_out.push_back(std::move(left));
+  }
+  std::sort(selection.left_out.begin(), selection.left_out.end(),
+            [](const LeftOut& a, const LeftOut& b) { return path_less(a.path, b.path); });
+  return selection;
+}
+
+// The directories in path order, and their index; false, with the error,
+// when the top was not listed or is a build directory.
+bool Selector::index_walk(Selection& selection) {
   std::sort(directories_.begin(), directories_.end(),
             [](const Directory& a, const Directory& b) { return path_less(a.path, b.path); });
   // (Made once the order is known: at 50,000 directories a map kept up
@@ -288,18 +241,22 @@ Selection Selector::finish() {
   }
   if (directories_.empty() || !directories_.front().path.empty()) {
     selection.errors.push_back("cannot list '" + options_.top + "': is it readable?");
-    return selection;
+    return false;
   }
-  std::unordered_set<std::string> builds(build_directories_.begin(), build_directories_.end());
-  if (builds.count("") != 0) {
+  if (std::find(build_directories_.begin(), build_directories_.end(), "") !=
+      build_directories_.end()) {
     selection.errors.push_back("'" + options_.top +
                                "' holds a CMakeCache.txt or CMakeFiles/<version>/: it is a build "
                                "directory, of which nothing is taken");
-    return selection;
+    return false;
   }
+  return true;
+}
 
-  // Build directories go with everything beneath them, and so do the
-  // directories between them and the top that hold nothing else.
+// Build directories go with everything beneath them, and so do the
+// directories between them and the top that hold nothing else.
+void Selector::leave_out_build_directories() {
+  std::unordered_set<std::string> builds(build_directories_.begin(), build_directories_.end());
   std::unordered_set<std::string> gone = builds;
   for (const std::string& build : builds) {
     if (index_.count(build) != 0) {
@@ -349,28 +306,32 @@ Selection Selector::finish() {
   for (Directory& directory : directories_) {
     directory.gone = !directory.path.empty() && is_gone(directory.path);
   }
+}
 
+// The kept directories and their files: sources by suffix, headers, what an
+// #include can find, what is left out by a pattern, and what to name.
+void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
+                          Findings& findings) {
   // The suffixes taken, longest first so that ".s.gcc" wins over ".gcc".
-  std::vector<Suffix> suffixes = {{".c", ""}, {".cpp", ""}, {".S", ""}};
+  std::vector<Suffix> suffixes;
+  for (const KnownSuffix& known : known_suffixes()) {
+    if (known.taken) {
+      suffixes.push_back({std::string(known.text), ""});
+    }
+  }
   suffixes.insert(suffixes.end(), options_.extra_suffixes.begin(), options_.extra_suffixes.end());
   std::stable_sort(suffixes.begin(), suffixes.end(),
                    [](const Suffix& a, const Suffix& b) { return a.text.size() > b.text.size(); });
-  std::vector<std::string> untaken;
-  std::vector<std::string> not_regular;
-  std::vector<std::string> unknown_language;
-  std::vector<std::string> unlistable;
-  // For each kept directory, whether it holds what an #include can find.
-  std::vector<bool> holds_other(directories_.size(), false);
+  PathStyle style = options_.windows_names ? PathStyle::windows : PathStyle::posix;
 
   for (std::size_t d = 0; d < directories_.size(); ++d) {
     const Directory& directory = directories_[d];
     if (directory.gone) {
       continue;
     }
-    if (const char* reason = cmake_cannot_read<char>(
-            directory.path, options_.windows_names ? PathStyle::windows : PathStyle::posix)) {
+    if (const char* reason = cmake_cannot_read<char>(directory.path, style)) {
       if (!directory.path.empty()) {
-        unlistable.push_back(shown(directory.path) + "/ (" + reason + ")");
+        findings.unlistable.push_back(shown(directory.path) + "/ (" + reason + ")");
       }
     }
     selection.directories.push_back(directory.path);
@@ -392,7 +353,7 @@ Selection Selector::finish() {
       if (entry.name == k_tool_output) {
         continue;
       }
-      int excluded = decide(path, false);
+      int excluded = decide(path, /*is_directory=*/false);
       if (excluded >= 0) {
         holds_other[d] = true;
         selection.left_out.push_back(
@@ -402,21 +363,18 @@ Selection Selector::finish() {
       }
       const Suffix* taken = nullptr;
       for (const Suffix& suffix : suffixes) {
-        if (ends_with(entry.name, suffix.text, options_.fold_case)) {
+        if (ends_with_ascii<char>(entry.name, suffix.text, options_.fold_case)) {
           taken = &suffix;
           break;
         }
       }
       if (taken == nullptr) {
         holds_other[d] = true;
-        if (std::any_of(std::begin(k_other_source_suffixes), std::end(k_other_source_suffixes),
-                        [&](std::string_view suffix) {
-                          return ends_with(entry.name, suffix, options_.fold_case);
-                        })) {
-          untaken.push_back(shown(path));
+        if (has_untaken_source_suffix(entry.name, options_.fold_case)) {
+          findings.untaken.push_back(shown(path));
         }
         if (has_header_suffix(entry.name)) {
-          if (fits_in_list(path) && path.find("$<") == std::string::npos) {
+          if (cmake_list_cannot_hold<char>(path) == nullptr) {
             selection.headers.push_back(path);
           } else {
             selection.left_out.push_back({path, "a CMake list cannot hold its name"});
@@ -426,34 +384,35 @@ Selection Selector::finish() {
       }
       if (entry.kind != EntryKind::regular && entry.kind != EntryKind::link_to_regular) {
         holds_other[d] = true;
-        not_regular.push_back(shown(path));
+        findings.not_regular.push_back(shown(path));
         continue;
       }
-      if (const char* reason = cmake_cannot_read<char>(
-              path, options_.windows_names ? PathStyle::windows : PathStyle::posix)) {
-        unlistable.push_back(shown(path) + " (" + reason + ")");
+      if (const char* reason = cmake_cannot_read<char>(path, style)) {
+        findings.unlistable.push_back(shown(path) + " (" + reason + ")");
         continue;
       }
-      Source source{path, taken->language, !taken->language.empty(), false};
+      const KnownSuffix* known = known_suffix(taken->text, options_.fold_case);
+      Source source{path, taken->language, !taken->language.empty(), /*unknown_to_driver=*/false};
       if (source.language == "ASM") {
-        auto [language, set] = default_language(taken->text, options_.fold_case);
-        source.unknown_to_driver = language != "ASM" || ends_with(taken->text, ".asm", true);
+        source.unknown_to_driver =
+            known == nullptr || (known->reading != DriverReading::preprocessed_assembler &&
+                                 known->reading != DriverReading::plain_assembler);
       }
       if (source.language.empty()) {
-        auto [language, set] = default_language(taken->text, options_.fold_case);
-        source.language = language;
-        source.set_language = set;
-        if (language.empty()) {
-          unknown_language.push_back(shown(path));
+        if (known != nullptr) {
+          source.language = std::string(known->language);
+          source.set_language = known->set_language;
+        } else {
+          findings.unknown_language.push_back(shown(path));
         }
       }
       selection.sources.push_back(std::move(source));
     }
   }
-  if (!unlistable.empty()) {
+  if (!findings.unlistable.empty()) {
     selection.errors.push_back(
         "CMake cannot be told these paths exactly; rename them or EXCLUDE them:" +
-        lines_of(unlistable));
+        listed_lines(findings.unlistable));
   }
 
   std::sort(selection.sources.begin(), selection.sources.end(),
@@ -461,32 +420,34 @@ Selection Selector::finish() {
   std::sort(selection.headers.begin(), selection.headers.end(), path_less);
   std::sort(selection.files.begin(), selection.files.end(), path_less);
   std::sort(selection.unwalked.begin(), selection.unwalked.end(), path_less);
+}
 
-  // Include directories: those that hold, or have beneath them, anything
-  // but sources and kept directories. (In reverse path order every
-  // directory comes after all those beneath it.)
-  std::vector<std::string> include;
-  if (options_.all_include_directories) {
-    include = selection.directories;
-  } else {
-    for (std::size_t d = directories_.size(); d-- > 0;) {
-      if (directories_[d].gone || !holds_other[d] || directories_[d].path.empty()) {
-        continue;
-      }
-      auto parent = index_.find(parent_of(directories_[d].path));
-      if (parent != index_.end()) {
-        holds_other[parent->second] = true;
-      }
+// Include directories in path order: those that hold, or have beneath
+// them, anything but sources and kept directories. (In reverse path order
+// every directory comes after all those beneath it.)
+std::vector<std::string> Selector::include_directories(std::vector<bool> holds_other) const {
+  bool all = options_.all_include_directories;
+  for (std::size_t d = directories_.size(); d-- > 0 && !all;) {
+    if (directories_[d].gone || !holds_other[d] || directories_[d].path.empty()) {
+      continue;
     }
-    for (std::size_t d = 0; d < directories_.size(); ++d) {
-      if (!directories_[d].gone && holds_other[d]) {
-        include.push_back(directories_[d].path);
-      }
+    auto parent = index_.find(parent_of(directories_[d].path));
+    if (parent != index_.end()) {
+      holds_other[parent->second] = true;
     }
   }
+  std::vector<std::string> include;
+  for (std::size_t d = 0; d < directories_.size(); ++d) {
+    if (!directories_[d].gone && (all || holds_other[d])) {
+      include.push_back(directories_[d].path);
+    }
+  }
+  return include;
+}
 
-  // FIRST: the directories each pattern matches, in the order of the
-  // patterns, then the others in path order.
+// FIRST: the directories each pattern matches, in the order of the
+// patterns, then the others in path order.
+void Selector::put_first(Selection& selection, const std::vector<std::string>& include) const {
   const std::vector<Pattern>& first = first_.patterns();
   std::vector<std::vector<std::string>> groups(first.size() + 1);
   std::vector<bool> first_matched(first.size(), false);
@@ -501,7 +462,7 @@ Selection Selector::finish() {
     std::size_t group = first.size();
     for (std::size_t p = 0; p < first.size() && !directory.empty(); ++p) {
       if (!first[p].is_blank_or_comment() &&
-          first[p].matches(directory, true, options_.fold_case)) {
+          first[p].matches(directory, /*is_directory=*/true, options_.fold_case)) {
         group = p;
         first_matched[p] = true;
         break;
@@ -522,11 +483,13 @@ Selection Selector::finish() {
   if (!unmatched_first.empty()) {
     selection.warnings.push_back("these FIRST patterns match no include directory in '" +
                                  options_.top +
-                                 "' (mend or drop them):" + lines_of(unmatched_first));
+                                 "' (mend or drop them):" + listed_lines(unmatched_first));
   }
+}
 
-  // EXCLUDE patterns that matched nothing looked at: a typo, or one meant
-  // as a regular expression, which fails the configure.
+// EXCLUDE patterns that matched nothing looked at: a typo, or one meant as
+// a regular expression, which fails the configure.
+void Selector::report_unmatched_excludes(Selection& selection) const {
   std::vector<std::string> unmatched;
   std::vector<std::string> expressions;
   const std::vector<Pattern>& patterns = exclude_.patterns();
@@ -546,35 +509,46 @@ Selection Selector::finish() {
         "these EXCLUDE entries match nothing and look like regular expressions; EXCLUDE takes "
         "patterns written as the lines of a .gitignore, such as \"/bootloaders/\" or "
         "\"*_test.c\":" +
-        lines_of(expressions));
+        listed_lines(expressions));
   }
   if (!unmatched.empty()) {
     selection.warnings.push_back("these EXCLUDE patterns match nothing in '" + options_.top +
                                  "' (nothing beneath a directory left out is looked at; mend or "
                                  "drop them):" +
-                                 lines_of(unmatched));
+                                 listed_lines(unmatched));
   }
-  if (!untaken.empty()) {
+}
+
+// Files named like sources that are not taken, or not compiled.
+void Selector::report_files(Selection& selection, const Findings& findings) {
+  if (!findings.untaken.empty()) {
     selection.warnings.push_back(
         "these files are not taken as sources, since their suffixes are not among .c, .cpp and "
         ".S; add them with EXTRA_SUFFIXES (such as .s for a startup file), or EXCLUDE or rename "
         "them:" +
-        lines_of(untaken));
+        listed_lines(findings.untaken));
   }
-  if (!not_regular.empty()) {
+  if (!findings.not_regular.empty()) {
     selection.warnings.push_back(
         "these are named like sources but are no regular files (a FIFO, a device, a link to a "
         "directory or to nothing), so they are not taken; EXCLUDE them to say so:" +
-        lines_of(not_regular));
+        listed_lines(findings.not_regular));
   }
-  if (!unknown_language.empty()) {
+  if (!findings.unknown_language.empty()) {
     selection.warnings.push_back(
         "CMake compiles none of these sources, since it knows no language for their suffixes; "
         "name it with the suffix, such as EXTRA_SUFFIXES .s.gcc=ASM:" +
-        lines_of(unknown_language));
+        listed_lines(findings.unknown_language));
   }
+}
 
-  // Header names held by more than one include directory, in search order.
+// Header names held by more than one include directory, in search order:
+// the guess at shadowing without FOLLOW_INCLUDES, which names every
+// ambiguous #include exactly instead.
+void Selector::report_names_held_twice(Selection& selection) const {
+  if (!options_.report_names_held_twice) {
+    return;
+  }
   std::map<std::string, std::vector<std::string>> holders;
   std::unordered_map<std::string, std::size_t> position;
   for (std::size_t i = 0; i < selection.include_directories.size(); ++i) {
@@ -598,9 +572,6 @@ Selection Selector::finish() {
     spelled.emplace(key, std::string(name_of(header)));
   }
   std::vector<std::string> shadowed;
-  if (!options_.report_names_held_twice) {
-    holders.clear();
-  }
   for (auto& [key, directories] : holders) {
     if (directories.size() < 2) {
       continue;
@@ -619,15 +590,8 @@ Selection Selector::finish() {
     selection.warnings.push_back(
         "headers of one name in several include directories: every #include of the name finds "
         "the first (ALLOW_SHADOWING <name> says that is meant, and silences this):" +
-        lines_of(shadowed));
+        listed_lines(shadowed));
   }
-
-  for (LeftOut& left : left_out_) {
-    selection.left_out.push_back(std::move(left));
-  }
-  std::sort(selection.left_out.begin(), selection.left_out.end(),
-            [](const LeftOut& a, const LeftOut& b) { return path_less(a.path, b.path); });
-  return selection;
 }
 
 }  // namespace fernwright::scan

@@ -87,13 +87,13 @@ struct Selection {
   std::vector<std::string> errors;
 };
 
-// Whether `name` has a header's suffix (.h, .hh, .hpp, .hxx, .h++, .inc,
-// .inl, in any case), and is no make fragment named so (Makefile.inc).
-bool has_header_suffix(std::string_view name);
-
 // Whether `a` comes before `b` in path order: name by name, so that a
 // directory comes before everything beneath it and "a/b" before "a b".
 bool path_less(std::string_view a, std::string_view b);
+
+// The items of a message's list, each on a line of its own after two
+// spaces; after 40 of them, how many more there are.
+std::string listed_lines(const std::vector<std::string>& items);
 
 // What a regular expression given as an EXCLUDE pattern likely meant, as a
 // pattern ("^bootloaders(/|$)" gives "/bootloaders/"), or "" if `pattern`
@@ -120,9 +120,22 @@ class Selector {
     bool gone = false;  // a build directory, beneath one, or a parent of nothing else
   };
 
+  // What finish() finds among the files, for its warnings and errors.
+  struct Findings;
+
   std::string shown(std::string_view path) const;
   void note_matches(std::string_view path, bool is_directory);
   int decide(std::string_view path, bool is_directory);
+
+  // The phases of finish(), in order.
+  bool index_walk(Selection& selection);
+  void leave_out_build_directories();
+  void take_files(Selection& selection, std::vector<bool>& holds_other, Findings& findings);
+  std::vector<std::string> include_directories(std::vector<bool> holds_other) const;
+  void put_first(Selection& selection, const std::vector<std::string>& include) const;
+  void report_unmatched_excludes(Selection& selection) const;
+  static void report_files(Selection& selection, const Findings& findings);
+  void report_names_held_twice(Selection& selection) const;
 
   SelectOptions options_;
   PatternList exclude_;

@@ -4,188 +4,128 @@
 #include <algorithm>
 #include <utility>
 
+#include "block.h"
 #include "host.h"
+#include "options.h"
+#include "paths.h"
+#include "protocol.h"
 #include "scan_walk.h"
 #include "selection.h"
 #include "tree_files.h"
 
-// The walk command: the request read, the tree walked and chosen from, and
-// what the configure takes written into the build tree: the answer (a
-// CMake script), the record for a person, the state for the check at the
-// end of the configure, and with FOLLOW_INCLUDES the state for the build.
+// The walk command: the request read, its options taken, the tree walked
+// and chosen from, and what the configure takes written into the build
+// tree: the answer (a CMake script), the record for a person, the state for
+// the check at the end of the configure, and with FOLLOW_INCLUDES the state
+// for the build.
 
 namespace fernwright::scan {
 
 namespace {
 
-struct WalkRequest {
-  std::string top;
-  std::string build;
-  std::string record;
-  std::string state;
-  SelectOptions options;
-  // FOLLOW_INCLUDES, and what it needs: the compile definitions, the scope
-  // the include directories are given in, where the build's check keeps
-  // its state and the file it touches when the set is stale.
-  bool follow = false;
-  std::vector<std::string> definitions;
-  std::string scope = "PRIVATE";
-  std::string follow_state;
-  std::string stale;
-};
-
-bool is_language_name(std::string_view name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) {
-    return false;
-  }
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
-}
-
-// ".s", or ".s.gcc=ASM".
-bool parse_suffix(const std::string& text, Suffix& suffix, std::string& error) {
-  std::size_t equals = text.find('=');
-  suffix.text = text.substr(0, equals);
-  suffix.language = equals == std::string::npos ? "" : text.substr(equals + 1);
-  bool plain = suffix.text.size() > 1 && suffix.text[0] == '.' &&
-               suffix.text.find_first_of("/\\*?[;") == std::string::npos;
-  if (!plain || (equals != std::string::npos && !is_language_name(suffix.language))) {
-    error = "EXTRA_SUFFIXES '" + text +
-            "' is no suffix such as .s, or one with the language to compile it as, such as "
-            ".s.gcc=ASM";
-    return false;
-  }
-  return true;
-}
-
-bool parse_walk_request(const RequestLines& lines, WalkRequest& request, std::string& error) {
-  for (const auto& [key, value] : lines) {
-    if (key == "top") {
-      request.top = value;
-    } else if (key == "build") {
-      request.build = value;
-    } else if (key == "record") {
-      request.record = value;
-    } else if (key == "state") {
-      request.state = value;
-    } else if (key == "keep_hidden") {
-      request.options.keep_hidden = value == "1";
-    } else if (key == "all_include_directories") {
-      request.options.all_include_directories = value == "1";
-    } else if (key == "exclude" || key == "first") {
-      if (value.find(';') != std::string::npos) {
-        error = std::string(key == "exclude" ? "EXCLUDE" : "FIRST") + " pattern '" + value +
-                "' holds a ';': give each pattern as an argument of its own (a CMake list "
-                "expanded unquoted does that)";
-        return false;
-      }
-      (key == "exclude" ? request.options.exclude : request.options.first).push_back(value);
-    } else if (key == "allow_shadowing") {
-      request.options.allow_shadowing.push_back(value);
-    } else if (key == "follow_includes") {
-      request.follow = value == "1";
-    } else if (key == "definition") {
-      request.definitions.push_back(value);
-    } else if (key == "scope") {
-      request.scope = value;
-    } else if (key == "follow_state") {
-      request.follow_state = value;
-    } else if (key == "stale") {
-      request.stale = value;
-    } else if (key == "suffix") {
-      Suffix suffix;
-      if (!parse_suffix(value, suffix, error)) {
-        return false;
-      }
-      request.options.extra_suffixes.push_back(std::move(suffix));
-    } else {
-      error = "the request has an unknown key '" + key + "'";
-      return false;
-    }
-  }
-  if (request.top.empty() || request.build.empty()) {
-    error = "the request names no top or no build directory";
-    return false;
-  }
-  return true;
-}
-
-// Why CMake could not be told the top's path exactly, or "".
+// Why CMake could not be told the top's path exactly, or "". (Read as on
+// POSIX: a Windows real path has no '\\', and a name of the top that ends
+// in '.' is not looked for.)
 std::string top_trouble(const std::string& top) {
-  if (top.find(';') != std::string::npos || top.find("$<") != std::string::npos ||
-      (!k_windows && top.find('\\') != std::string::npos) || !fits_in_list(top)) {
+  if (cmake_cannot_read<char>(top, PathStyle::posix) != nullptr) {
     return "CMake cannot be told the path '" + top +
            "' exactly (it holds ';', '\\', '$<' or '[' and ']' that do not pair up)";
   }
   return "";
 }
 
-std::string answer_text(const std::string& top, const Selection& selection,
-                        const std::vector<std::string>& read) {
-  std::string out = "# Written by fernwright-scan; every text from the tree in brackets.\n";
-  static constexpr const char* k_variables[] = {
-      "_fernwright_top",     "_fernwright_directories",         "_fernwright_sources",
-      "_fernwright_headers", "_fernwright_include_directories", "_fernwright_languages",
-  };
-  for (const char* variable : k_variables) {
-    out += "set(" + std::string(variable) + " \"\")\n";
+// Walks the top that `request` names and chooses from it, into `top` (its
+// real path) and `selection`; what the configure should fail with for the
+// tree's sake goes into the selection's errors. False, with `error`, when
+// the walk itself could not go on.
+bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::string& top,
+                     Selection& selection, Error& error) {
+  std::string reason;
+  if (!real_directory_path(request.top, top, reason)) {
+    selection.errors.push_back(reason);
+    return true;
   }
-  append_list(out, "_fernwright_top", {top});
-  append_texts(out, "_fernwright_error", selection.errors);
-  append_texts(out, "_fernwright_warning", selection.warnings);
-  if (!selection.errors.empty()) {
-    return out;
+  if (is_file_system_root(top, k_windows)) {
+    selection.errors.push_back("'" + top +
+                               "' is the root of a file system; its paths are absolute and need "
+                               "no helper: run fernwright there and include its fernwright.txt");
+    return true;
   }
-  append_list(out, "_fernwright_directories", absolute_all(top, selection.directories));
-  std::vector<std::string> sources;
+  if (std::string trouble = top_trouble(top); !trouble.empty()) {
+    selection.errors.push_back(trouble);
+    return true;
+  }
+  std::string build;
+  if (!real_directory_path(request.build, build, reason)) {
+    build = request.build;
+  }
+  if (build == top) {
+    selection.errors.push_back("'" + top +
+                               "' is the build directory; configure in a build directory of "
+                               "its own (cmake -B build)");
+    return true;
+  }
+  // The build directory is left out only where it lies in the tree: a tree
+  // in the build tree (FetchContent's _deps/<name>-src) is taken whole.
+  relative_below(top, build, options.select.build_directory);
+  options.select.top = top;
+  Selector selector(options.select);
+  if (!walk_into(top, selector, reason)) {
+    error = Error{reason};
+    return false;
+  }
+  selection = selector.finish();
+  return true;
+}
+
+// The languages of the selection's sources, by name.
+std::vector<std::string> languages_of(const Selection& selection) {
   std::vector<std::string> languages;
   for (const Source& source : selection.sources) {
-    sources.push_back(absolute(top, source.path));
     if (!source.language.empty() &&
         std::find(languages.begin(), languages.end(), source.language) == languages.end()) {
       languages.push_back(source.language);
     }
   }
-  append_list(out, "_fernwright_sources", sources);
   std::sort(languages.begin(), languages.end());
-  append_list(out, "_fernwright_languages", languages);
-  for (const std::string& language : languages) {
-    std::vector<std::string> in_language;
-    std::vector<std::string> to_set;
+  return languages;
+}
+
+// What the module takes of a selection, its paths absolute.
+WalkAnswer answer_of(const std::string& top, const WalkOptions& options, const Selection& selection,
+                     const std::vector<std::string>& read) {
+  WalkAnswer answer;
+  answer.scope = options.scope;
+  answer.follow = options.follow_includes;
+  answer.top = top;
+  answer.errors = selection.errors;
+  answer.warnings = selection.warnings;
+  if (!selection.errors.empty()) {
+    return answer;
+  }
+  answer.directories = absolute_all(top, selection.directories);
+  for (const Source& source : selection.sources) {
+    answer.sources.push_back(absolute(top, source.path));
+    if (source.unknown_to_driver) {
+      answer.assembler_with_cpp.push_back(answer.sources.back());
+    }
+  }
+  for (const std::string& name : languages_of(selection)) {
+    WalkAnswer::Language language{name, {}, {}};
     for (const Source& source : selection.sources) {
-      if (source.language == language) {
-        in_language.push_back(absolute(top, source.path));
+      if (source.language == name) {
+        language.sources.push_back(absolute(top, source.path));
         if (source.set_language) {
-          to_set.push_back(in_language.back());
+          language.set_language.push_back(language.sources.back());
         }
       }
     }
-    if (in_language.size() == sources.size()) {
-      // The usual tree, in one language: its list once in the answer (at
-      // 50,000 directories 5.3 MB for CMake to read instead of 7.4 MB).
-      out += "set(_fernwright_sources_" + language + " \"${_fernwright_sources}\")\n";
-    } else {
-      out += "set(_fernwright_sources_" + language + " \"\")\n";
-      append_list(out, "_fernwright_sources_" + language, in_language);
-    }
-    out += "set(_fernwright_set_language_" + language + " \"\")\n";
-    append_list(out, "_fernwright_set_language_" + language, to_set);
+    answer.languages.push_back(std::move(language));
   }
-  std::vector<std::string> unknown;
-  for (const Source& source : selection.sources) {
-    if (source.unknown_to_driver) {
-      unknown.push_back(absolute(top, source.path));
-    }
-  }
-  out += "set(_fernwright_assembler_with_cpp \"\")\n";
-  append_list(out, "_fernwright_assembler_with_cpp", unknown);
-  append_list(out, "_fernwright_headers", absolute_all(top, selection.headers));
-  append_list(out, "_fernwright_include_directories",
-              absolute_all(top, selection.include_directories));
-  out += "set(_fernwright_read \"\")\n";
-  append_list(out, "_fernwright_read", absolute_all(top, read));
-  return out;
+  answer.headers = absolute_all(top, selection.headers);
+  answer.include_directories = absolute_all(top, selection.include_directories);
+  answer.read = absolute_all(top, read);
+  return answer;
 }
 
 // The record for a person: what was taken, and what was left out by what,
@@ -219,39 +159,31 @@ std::string record_text(const std::string& top, const Selection& selection,
 }
 
 // What the check at the end of the configure needs of this walk.
-std::string state_text(const std::string& top, const WalkRequest& request,
-                       const Selection& selection, const FollowResult* followed) {
-  std::string out;
-  out += "top " + request_value(top) + "\n";
-  if (followed != nullptr && !request.follow_state.empty()) {
-    out += "follow_state " + request_value(request.follow_state) + "\n";
-  }
+WalkState state_of(const std::string& top, const WalkRequest& request, const WalkOptions& options,
+                   const Selection& selection, const FollowResult* followed) {
+  WalkState state;
+  state.top = top;
   if (followed != nullptr) {
-    // Only what an #include found through an include directory can hide a
-    // toolchain's header.
+    state.follow_state = request.follow_state;
     for (const FoundThroughDirectory& found : followed->found) {
-      out += "found " + request_value(found.name) + "\n";
-      out += "found_file " + request_value(found.file) + "\n";
-      out += "found_at " + request_value(found.site.file + ":" + std::to_string(found.site.line)) +
-             "\n";
+      state.found.push_back(
+          {found.name, found.file, found.site.file + ":" + std::to_string(found.site.line)});
     }
+  } else {
+    state.files = selection.files;
   }
-  out += std::string("fold_case ") + (request.options.fold_case ? "1" : "0") + "\n";
-  for (const std::string& name : request.options.allow_shadowing) {
-    out += "allow_shadowing " + request_value(name) + "\n";
-  }
-  for (const std::string& directory : selection.include_directories) {
-    out += "include " + request_value(directory) + "\n";
-  }
-  if (followed == nullptr) {
-    for (const std::string& file : selection.files) {
-      out += "file " + request_value(file) + "\n";
+  state.allow_shadowing = options.select.allow_shadowing;
+  state.include_directories = selection.include_directories;
+  for (const std::string& name : languages_of(selection)) {
+    WalkState::Language language{name, {}};
+    for (const Source& source : selection.sources) {
+      if (source.language == name) {
+        language.sources.push_back(source.path);
+      }
     }
+    state.languages.push_back(std::move(language));
   }
-  for (const Source& source : selection.sources) {
-    out += "source " + request_value(source.language + " " + source.path) + "\n";
-  }
-  return out;
+  return state;
 }
 
 // Follows the #include lines of the selection's sources: the include
@@ -259,9 +191,9 @@ std::string state_text(const std::string& top, const WalkRequest& request,
 // followed or they are given to others (PUBLIC, INTERFACE), where the
 // default rule's stay; warnings name every ambiguous #include.
 FollowResult follow_selection(const std::string& top, const WalkRequest& request,
-                              Selection& selection, FollowState& state) {
+                              const WalkOptions& options, Selection& selection,
+                              FollowState& state) {
   state.top = top;
-  state.fold_case = request.options.fold_case;
   state.stale = request.stale;
   state.directories = selection.directories;
   state.files = selection.files;
@@ -274,10 +206,12 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
     }
   }
   input.candidates = selection.include_directories;
-  input.compile_definitions = request.definitions;
-  input.allow_shadowing = request.options.allow_shadowing;
-  input.fold_case = request.options.fold_case;
-  WalkedTreeFiles files(top, state.directories, state.files, state.unwalked, state.fold_case);
+  input.compile_definitions = options.compile_definitions;
+  input.compile_definitions.insert(input.compile_definitions.end(), request.definitions.begin(),
+                                   request.definitions.end());
+  input.allow_shadowing = options.select.allow_shadowing;
+  input.fold_case = options.select.fold_case;
+  WalkedTreeFiles files(top, state.directories, state.files, state.unwalked, input.fold_case);
   FollowResult result = follow_includes(input, files);
 
   auto shown = [&](const std::string& path) { return absolute(top, path); };
@@ -294,13 +228,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
     std::string text =
         "these #include lines find a file in more than one include directory, and the compiler "
         "takes the first (ALLOW_SHADOWING <name> says that is meant, and silences this):";
-    for (std::size_t i = 0; i < lines.size() && i < 40; ++i) {
-      text += "\n  " + lines[i];
-    }
-    if (lines.size() > 40) {
-      text += "\n  ... and " + std::to_string(lines.size() - 40) + " more";
-    }
-    selection.warnings.push_back(text);
+    selection.warnings.push_back(text + listed_lines(lines));
   }
   if (!result.unfollowable.empty()) {
     std::string text =
@@ -311,7 +239,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
       text += "\n  " + absolute(top, line);
     }
     selection.warnings.push_back(text);
-  } else if (request.scope == "PRIVATE") {
+  } else if (options.scope == "PRIVATE") {
     std::vector<std::string> needed;
     for (const NeededDirectory& directory : result.needed) {
       needed.push_back(directory.directory);
@@ -325,67 +253,48 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
 }  // namespace
 
 bool run_walk(const std::string& request_path, const std::string& answer_path, Error& error) {
-  std::string text;
-  std::string reason;
-  RequestLines lines;
   WalkRequest request;
-  if (!read_whole_file(request_path, text, reason) || !parse_request(text, lines, reason) ||
-      !parse_walk_request(lines, request, reason)) {
-    error = Error{"cannot take the request '" + request_path + "': " + reason};
+  std::string reason;
+  if (!read_protocol_file(request_path, "walk request", parse_walk_request, request, reason)) {
+    error = Error{reason};
     return false;
   }
-  request.options.fold_case = k_fold_case;
-  request.options.report_names_held_twice = !request.follow;
-  request.options.windows_names = k_windows;
+  WalkOptions options;
+  WalkAnswer refused;
+  if (!parse_options(request.command, request.arguments, options, refused.refused)) {
+    if (!write_whole_file(answer_path, walk_answer_text(refused), reason)) {
+      error = Error{reason};
+      return false;
+    }
+    return true;
+  }
+  options.select.fold_case = k_names_fold_case;
+  options.select.report_names_held_twice = !options.follow_includes;
+  options.select.windows_names = k_windows;
 
-  Selection selection;
   std::string top;
-  if (!real_directory_path(request.top, top, reason)) {
-    selection.errors.push_back(reason);
-  } else if (is_file_system_root(top, k_windows)) {
-    selection.errors.push_back("'" + top +
-                               "' is the root of a file system; its paths are absolute and need "
-                               "no helper: run fernwright there and include its fernwright.txt");
-  } else if (std::string trouble = top_trouble(top); !trouble.empty()) {
-    selection.errors.push_back(trouble);
-  } else {
-    std::string build;
-    if (!real_directory_path(request.build, build, reason)) {
-      build = request.build;
-    }
-    if (build == top) {
-      selection.errors.push_back("'" + top +
-                                 "' is the build directory; configure in a build directory of "
-                                 "its own (cmake -B build)");
-    } else {
-      // The build directory is left out only where it lies in the tree: a
-      // tree in the build tree (FetchContent's _deps/<name>-src) is taken
-      // whole.
-      if (build.size() > top.size() && build.compare(0, top.size(), top) == 0 &&
-          build[top.size()] == '/') {
-        request.options.build_directory = build.substr(top.size() + 1);
-      }
-      request.options.top = top;
-      Selector selector(request.options);
-      if (!walk_into(top, selector, reason)) {
-        error = Error{reason};
-        return false;
-      }
-      selection = selector.finish();
-    }
+  Selection selection;
+  if (!walk_and_select(request, options, top, selection, error)) {
+    return false;
   }
   FollowResult followed;
   FollowState follow_state;
-  if (request.follow && selection.errors.empty()) {
-    followed = follow_selection(top, request, selection, follow_state);
+  bool follow = options.follow_includes && selection.errors.empty();
+  if (follow) {
+    followed = follow_selection(top, request, options, selection, follow_state);
   }
-  const FollowResult* follow = request.follow && selection.errors.empty() ? &followed : nullptr;
-  if (!write_whole_file(answer_path, answer_text(top, selection, followed.files_read), reason) ||
-      (!request.record.empty() && selection.errors.empty() &&
-       !write_whole_file(request.record, record_text(top, selection, follow), reason)) ||
-      (!request.state.empty() && selection.errors.empty() &&
-       !write_whole_file(request.state, state_text(top, request, selection, follow), reason)) ||
-      (follow != nullptr && !request.follow_state.empty() &&
+  const FollowResult* follow_result = follow ? &followed : nullptr;
+  bool taken = selection.errors.empty();
+  if (!write_whole_file(answer_path,
+                        walk_answer_text(answer_of(top, options, selection, followed.files_read)),
+                        reason) ||
+      (taken && !request.record.empty() &&
+       !write_whole_file(request.record, record_text(top, selection, follow_result), reason)) ||
+      (taken && !request.state.empty() &&
+       !write_whole_file(request.state,
+                         walk_state_text(state_of(top, request, options, selection, follow_result)),
+                         reason)) ||
+      (follow && !request.follow_state.empty() &&
        !write_whole_file(request.follow_state, follow_state_text(follow_state), reason))) {
     error = Error{reason};
     return false;
@@ -410,87 +319,6 @@ bool is_file_system_root(const std::string& path, bool windows) {
            path.find('/', server_end + 1) + 1 == path.size();
   }
   return false;
-}
-
-std::string absolute(const std::string& top, const std::string& relative) {
-  return relative.empty() ? top : top + "/" + relative;
-}
-
-std::vector<std::string> absolute_all(const std::string& top,
-                                      const std::vector<std::string>& paths) {
-  std::vector<std::string> out;
-  out.reserve(paths.size());
-  for (const std::string& path : paths) {
-    out.push_back(absolute(top, path));
-  }
-  return out;
-}
-
-std::string follow_state_text(const FollowState& state) {
-  std::string out = "top " + request_value(state.top) + "\n";
-  out += std::string("fold_case ") + (state.fold_case ? "1" : "0") + "\n";
-  out += "stale " + request_value(state.stale) + "\n";
-  auto lines = [&](const char* key, const std::vector<std::string>& values) {
-    for (const std::string& value : values) {
-      out += std::string(key) + " " + request_value(value) + "\n";
-    }
-  };
-  lines("directory", state.directories);
-  lines("file", state.files);
-  lines("unwalked", state.unwalked);
-  lines("given", state.given);
-  lines("source", state.input.sources);
-  lines("with_cpp", state.input.assembler_with_cpp);
-  lines("candidate", state.input.candidates);
-  lines("definition", state.input.compile_definitions);
-  lines("allow_shadowing", state.input.allow_shadowing);
-  return out;
-}
-
-bool parse_follow_state(const RequestLines& lines, FollowState& state, std::string& error) {
-  for (const auto& [key, value] : lines) {
-    if (key == "top") {
-      state.top = value;
-    } else if (key == "fold_case") {
-      state.fold_case = value == "1";
-      state.input.fold_case = state.fold_case;
-    } else if (key == "stale") {
-      state.stale = value;
-    } else if (key == "directory") {
-      state.directories.push_back(value);
-    } else if (key == "file") {
-      state.files.push_back(value);
-    } else if (key == "unwalked") {
-      state.unwalked.push_back(value);
-    } else if (key == "given") {
-      state.given.push_back(value);
-    } else if (key == "source") {
-      state.input.sources.push_back(value);
-    } else if (key == "with_cpp") {
-      state.input.assembler_with_cpp.push_back(value);
-    } else if (key == "candidate") {
-      state.input.candidates.push_back(value);
-    } else if (key == "definition") {
-      state.input.compile_definitions.push_back(value);
-    } else if (key == "allow_shadowing") {
-      state.input.allow_shadowing.push_back(value);
-    } else {
-      error = "unknown key '" + key + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool read_follow_state(const std::string& path, FollowState& state, std::string& error) {
-  std::string text;
-  RequestLines lines;
-  if (!read_whole_file(path, text, error) || !parse_request(text, lines, error) ||
-      !parse_follow_state(lines, state, error)) {
-    error = "cannot take the state '" + path + "': " + error;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace fernwright::scan

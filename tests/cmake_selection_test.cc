@@ -417,7 +417,8 @@ TEST(CMakeSelection, BuildDirectoriesParentsAndNothingLeftInTheTree) {
 
 // A source in a language the project does not enable, which CMake would
 // leave out of the build without a word, is named once the configure knows
-// every language; one enabled after the call is no reason to warn.
+// every language, and left out, one whose language the helper sets (.s)
+// too; one enabled after the call is no reason to warn.
 TEST(CMakeSelection, SourcesInALanguageNotEnabledAreNamed) {
   TempDir temp;
   std::string project = temp / "project";
@@ -425,13 +426,18 @@ TEST(CMakeSelection, SourcesInALanguageNotEnabledAreNamed) {
   make_directories(top + "/startup");
   write_file(top + "/main.c", "int main(void) { return 0; }\n");
   write_file(top + "/startup/startup.S", "  .globl Reset_Handler\nReset_Handler:\n  nop\n");
-  write_project(project, "fw");
+  write_file(top + "/startup/reset.s", "  .globl reset\nreset:\n  nop\n");
+  write_project(project, "fw", "EXTRA_SUFFIXES .s");
   RunResult without = configure(project, project + "/build");
   ASSERT_EQ(without.status, 0) << without.err;
   EXPECT_NE(flat(without.err).find("does not enable ASM, so CMake builds none of these sources"),
             std::string::npos)
       << without.err;
   EXPECT_NE(without.err.find(top + "/startup/startup.S"), std::string::npos) << without.err;
+  EXPECT_NE(without.err.find(top + "/startup/reset.s"), std::string::npos) << without.err;
+  RunResult built_without = build(project + "/build");
+  ASSERT_EQ(built_without.status, 0) << built_without.out << built_without.err;
+  EXPECT_EQ(symbols(project + "/build/app").find(" reset\n"), std::string::npos);
 
   // Called in a subdirectory of the target's, with ASM enabled after the
   // call: no warning, and a .sx file, which CMake does not know for

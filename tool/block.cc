@@ -46,27 +46,6 @@ bool begins_with_tilde(TextView<Char> emitted) {
 }
 
 template <class Char>
-Char ascii_lower(Char c) {
-  return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
-}
-
-template <class Char>
-bool ends_with_ascii(TextView<Char> text, std::string_view suffix, bool ignore_case) {
-  if (text.size() < suffix.size()) {
-    return false;
-  }
-  TextView<Char> tail = text.substr(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    Char c = tail[i];
-    Char wanted = Char(suffix[i]);
-    if (ignore_case ? ascii_lower(c) != ascii_lower(wanted) : c != wanted) {
-      return false;
-    }
-  }
-  return true;
-}
-
-template <class Char>
 bool is_separator(Char c, PathStyle style) {
   return c == Char('/') || (style == PathStyle::windows && c == Char('\\'));
 }
@@ -236,24 +215,28 @@ bool is_plain_path(TextView<Char> emitted) {
   return true;
 }
 
+namespace {
+
+// The reasons of cmake_cannot_read, or with `as_list_item` only those of a
+// list: in one pass, so that the first reason in the text is the one named.
 template <class Char>
-const char* cmake_cannot_read(TextView<Char> emitted, PathStyle style) {
+const char* reason_cmake_cannot_take(TextView<Char> text, PathStyle style, bool as_list_item) {
   std::size_t open = 0;
   std::size_t close = 0;
-  for (std::size_t i = 0; i < emitted.size(); ++i) {
-    Char c = emitted[i];
-    if (style == PathStyle::windows && c == Char('.') &&
-        (i + 1 == emitted.size() || emitted[i + 1] == Char('/'))) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    Char c = text[i];
+    if (!as_list_item && style == PathStyle::windows && c == Char('.') &&
+        (i + 1 == text.size() || text[i + 1] == Char('/'))) {
       return "CMake for Windows would drop the '.' at the end of a name in it and read another "
              "directory";
     }
-    if (c == Char('$') && i + 1 < emitted.size() && emitted[i + 1] == Char('<')) {
+    if (c == Char('$') && i + 1 < text.size() && text[i + 1] == Char('<')) {
       return "CMake would read '$<' in it as a generator expression";
     }
     if (c == Char(';')) {
       return "CMake would split it at ';' into several paths";
     }
-    if (c == Char('\\')) {
+    if (!as_list_item && c == Char('\\')) {
       return "CMake would turn its '\\' into '/'";
     }
     open += c == Char('[') ? 1 : 0;
@@ -263,6 +246,18 @@ const char* cmake_cannot_read(TextView<Char> emitted, PathStyle style) {
     return "CMake would merge the paths after it into it, as its '[' and ']' do not pair up";
   }
   return nullptr;
+}
+
+}  // namespace
+
+template <class Char>
+const char* cmake_cannot_read(TextView<Char> emitted, PathStyle style) {
+  return reason_cmake_cannot_take(emitted, style, /*as_list_item=*/false);
+}
+
+template <class Char>
+const char* cmake_list_cannot_hold(TextView<Char> item) {
+  return reason_cmake_cannot_take(item, PathStyle::posix, /*as_list_item=*/true);
 }
 
 template <class Char>
@@ -303,6 +298,7 @@ void append_block(Text<Char>& out, TextView<Char> emitted, TextView<Char> line_e
   template Text<Char> emitted_path<Char>(TextView<Char>, std::size_t, PathStyle); \
   template bool is_plain_path<Char>(TextView<Char>);                              \
   template const char* cmake_cannot_read<Char>(TextView<Char>, PathStyle);        \
+  template const char* cmake_list_cannot_hold<Char>(TextView<Char>);              \
   template bool looks_like_source<Char>(TextView<Char>, bool);                    \
   template Block<Char> directory_block<Char>(TextView<Char>, BlockOptions);       \
   template void append_block<Char>(Text<Char>&, TextView<Char>, TextView<Char>, BlockOptions);

@@ -48,6 +48,8 @@ Text<Char> emitted_path(TextView<Char> directory_path, std::size_t offset, PathS
 template <class Char>
 bool is_plain_path(TextView<Char> emitted);
 
+// What CMake can be told of a name, the one place both programs ask.
+//
 // Why no spelling of `emitted` makes CMake see exactly that directory, or
 // nullptr if one does. Escaping cannot help with "$<" (the target commands
 // evaluate generator expressions, in the globbed file names too), ';' (CMake
@@ -60,11 +62,56 @@ bool is_plain_path(TextView<Char> emitted);
 template <class Char>
 const char* cmake_cannot_read(TextView<Char> emitted, PathStyle style);
 
+// Why a CMake list cannot hold `item` as one element that the target
+// commands take as it stands, or nullptr if one can: the reasons of
+// cmake_cannot_read that are the list's (';', "$<", '[' and ']' that do not
+// pair up), not those that only matter where CMake opens a path ('\', a
+// trailing '.').
+template <class Char>
+const char* cmake_list_cannot_hold(TextView<Char> item);
+
 // Whether a directory called `name` would be taken for a source by the
 // block's glob ("*.c", "*.cpp", "*.S"; without regard to case where CMake
 // globs so). Such a directory makes the block list only files.
 template <class Char>
 bool looks_like_source(TextView<Char> name, bool ignore_case);
+
+// Names compared as both programs compare them where case is ignored (as
+// CMake's glob ignores it on Windows and macOS): by their ASCII letters.
+template <class Char>
+constexpr Char ascii_lower(Char c) {
+  return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
+}
+
+// Whether `text` ends in the ASCII `suffix`, without regard to the case of
+// ASCII letters where `ignore_case` holds.
+template <class Char>
+bool ends_with_ascii(TextView<Char> text, std::string_view suffix, bool ignore_case) {
+  if (text.size() < suffix.size()) {
+    return false;
+  }
+  TextView<Char> tail = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    Char wanted = Char(suffix[i]);
+    if (ignore_case ? ascii_lower(tail[i]) != ascii_lower(wanted) : tail[i] != wanted) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `text` with its ASCII capitals in lower case where `fold` holds, else as
+// it is: the key a name is looked up by.
+template <class Char>
+Text<Char> ascii_folded(TextView<Char> text, bool fold) {
+  Text<Char> out(text);
+  if (fold) {
+    for (Char& c : out) {
+      c = ascii_lower(c);
+    }
+  }
+  return out;
+}
 
 // What the walk knows of a directory's entries that changes its block.
 struct BlockOptions {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fernwright {
@@ -210,6 +211,25 @@ TEST(CMakeCannotRead, NamesNoSpellingCarries) {
       ASSERT_NE(reason, nullptr);
       EXPECT_NE(std::string(reason).find(c.reason_part), std::string::npos) << reason;
       EXPECT_EQ(wide_reason, reason);
+    }
+  }
+}
+
+// What a CMake list holds as one element for the target commands: the
+// list's own reasons of the rule above, not those of opening a path.
+TEST(CMakeListCannotHold, IsTheListsPartOfTheRule) {
+  const std::pair<const char*, bool> rows[] = {
+      {"a/b", true},     {"a[b]", true}, {"]a[", true},         {"a[b", false},
+      {"a]b", false},    {"a;b", false}, {"[[x]]", true},       {"", true},
+      {"$<1:x>", false}, {"a$b<", true}, {"back\\slash", true}, {"trail./x", true},
+  };
+  for (const auto& [item, holds] : rows) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(cmake_list_cannot_hold<char>(item) == nullptr, holds);
+    EXPECT_EQ(cmake_list_cannot_hold<wchar_t>(widen(item)) == nullptr, holds);
+    if (!holds) {
+      EXPECT_STREQ(cmake_list_cannot_hold<char>(item),
+                   cmake_cannot_read<char>(item, PathStyle::windows));
     }
   }
 }
