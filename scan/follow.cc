@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "include_lines.h"
+#include "macro_expansion.h"
 
 namespace fernwright::scan {
 
@@ -288,7 +289,12 @@ FollowResult Follower::run() {
                                 ": #include " + macros_[m].line.name + " (" + expansion.reason +
                                 ")");
       }
-      for (const std::string& header : expansion.names) {
+      std::vector<std::string> headers = expansion.names;
+      // A call on a name defined nowhere (STR(OPENSBI_EXTERNAL_SBI_TYPES))
+      // names a file only where one is there; elsewhere the include is dead.
+      headers.insert(headers.end(), expansion.through_undefined.begin(),
+                     expansion.through_undefined.end());
+      for (const std::string& header : headers) {
         if (header.size() < 2 || !macros_[m].resolved.insert(header).second) {
           continue;
         }

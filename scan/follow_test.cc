@@ -170,14 +170,34 @@ TEST(Follow, NamesAmbiguousIncludesExactly) {
 }
 
 TEST(Follow, AMacroIncludeThatCannotBeFollowedIsNamed) {
-  FakeTree tree({{"main.c", "#define STR(x) #x\n#include STR(conf.h)\n"}, {"inc/conf.h", ""}});
+  FakeTree tree({{"main.c", "#define F(x, y) <x.h>\n#include F(conf)\n"}, {"inc/conf.h", ""}});
   FollowInput input;
   input.sources = {"main.c"};
   input.candidates = {"inc"};
   FollowResult result = follow_includes(input, tree);
   ASSERT_EQ(result.unfollowable.size(), 1u);
-  EXPECT_EQ(result.unfollowable[0].rfind("main.c:2: #include STR(conf.h) (", 0), 0u)
+  EXPECT_EQ(result.unfollowable[0].rfind("main.c:2: #include F(conf) (", 0), 0u)
       << result.unfollowable[0];
+}
+
+// A function-like macro applied to a name defined nowhere: the include is
+// dead where no file of the name it makes is there (OpenSBI's
+// #include STR(OPENSBI_EXTERNAL_SBI_TYPES) under #ifdef), and followed
+// where one is (a board's #include BOARD(uart)).
+TEST(Follow, ACallOnANameDefinedNowhere) {
+  FakeTree tree({{"main.c",
+                  "#define XSTR(x) #x\n#define STR(x) XSTR(x)\n#define BOARD(x) <board/x.h>\n"
+                  "#ifdef OPENSBI_EXTERNAL_SBI_TYPES\n#include STR(OPENSBI_EXTERNAL_SBI_TYPES)\n"
+                  "#endif\n#include BOARD(uart)\n#include STR(NAME)\n"},
+                 {"bsp/board/uart.h", ""},
+                 {"cfg/conf.h", ""}});
+  FollowInput input;
+  input.sources = {"main.c"};
+  input.candidates = {"bsp", "cfg"};
+  input.compile_definitions = {"NAME=conf.h"};
+  FollowResult result = follow_includes(input, tree);
+  EXPECT_TRUE(result.unfollowable.empty()) << result.unfollowable[0];
+  EXPECT_EQ(needed_of(result), (std::vector<std::string>{"bsp", "cfg"}));
 }
 
 TEST(Follow, NamesCompareWithoutCaseWhereTheFileSystemFoldsThem) {

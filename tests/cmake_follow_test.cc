@@ -168,12 +168,12 @@ TEST(CMakeFollow, FollowsMacroIncludesOrFallsBackNamingTheLine) {
   ASSERT_EQ(build(project).status, 0);
 
   write_file(project + "/fw/main.c",
-             "#define STR(x) #x\n#include STR(cfg/config.h)\nint main(void) { return 0; }\n");
+             "#define F(x, y) #x\n#include F(cfg/config.h)\nint main(void) { return 0; }\n");
   RunResult fallen_back = configure(project);
   ASSERT_EQ(fallen_back.status, 0) << fallen_back.err;
   EXPECT_NE(flat(fallen_back.err).find("cannot follow these macro includes"), std::string::npos)
       << fallen_back.err;
-  EXPECT_NE(fallen_back.err.find(project + "/fw/main.c:2: #include STR(cfg/config.h)"),
+  EXPECT_NE(fallen_back.err.find(project + "/fw/main.c:2: #include F(cfg/config.h)"),
             std::string::npos)
       << fallen_back.err;
   EXPECT_EQ(include_directories(project),
