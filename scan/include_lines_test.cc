@@ -254,6 +254,23 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
   }
 }
 
+// Trigraphs are replaced before anything else, where the mode reads them:
+// in a directive, a splice, a string's escape, a header name.
+TEST(ScanText, ReadsTrigraphsWhereTheModeHasThem) {
+  Lexing trigraphs;
+  trigraphs.trigraphs = true;
+  const std::vector<ScanCase> cases = {
+      {"'#', and a splice in a name", "?\?=include <a?\?/\nb.h>\n", c, {"1 <ab.h>"}},
+      {"an escaped quote", "s = \"?\?/\"; /*\";\n#include <a.h>\n", c, {"2 <a.h>"}},
+      {"in a header name", "#include <x?\?!y.h>\n#include \"?\?-.h\"\n", c, {"1 <x|y.h>", "2 \"~.h\""}},
+  };
+  for (const ScanCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(describe_all(scan_text(row.text, trigraphs).includes), row.includes);
+    EXPECT_NE(describe_all(scan_text(row.text, row.dialect).includes), row.includes);
+  }
+}
+
 struct DefineCase {
   const char* label;
   std::string text;
