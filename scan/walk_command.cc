@@ -276,7 +276,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
   input.candidates = selection.include_directories;
   input.compile_definitions = request.definitions;
   input.allow_shadowing = request.options.allow_shadowing;
-  input.fold_case = request.options.fold_case;
+  input.platform = k_host_platform;
   WalkedTreeFiles files(top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(input, files);
 
@@ -453,7 +453,7 @@ bool parse_follow_state(const RequestLines& lines, FollowState& state, std::stri
       state.top = value;
     } else if (key == "fold_case") {
       state.fold_case = value == "1";
-      state.input.fold_case = state.fold_case;
+      state.input.platform = k_host_platform;
     } else if (key == "stale") {
       state.stale = value;
     } else if (key == "directory") {

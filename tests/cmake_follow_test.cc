@@ -180,17 +180,18 @@ TEST(CMakeFollow, FollowsMacroIncludesOrFallsBackNamingTheLine) {
             (std::vector<std::string>{".", "cfg", "inc", "port", "unused"}));
 }
 
-// An include two directories resolve is named with its file and line, the
-// file found and the one hidden; a tree header that hides the toolchain's
+// An include two directories the target gets resolve is named with its
+// file and line, the file found and the one hidden; a tree header that hides the toolchain's
 // is named with both paths.
 TEST(CMakeFollow, NamesEveryAmbiguousInclude) {
   TempDir temp;
   std::string project = temp / "project";
   write_tree(project + "/fw", {{"main.c",
                                 "#include <errno.h>\n\n#include \"cmsis_os.h\"\n"
-                                "int main(void) { return OS; }\n"},
+                                "#include \"os2_port.h\"\nint main(void) { return OS; }\n"},
                                {"rtos/cmsis_os.h", "#define OS 1\n"},
                                {"rtos2/cmsis_os.h", "#define OS 2\n"},
+                               {"rtos2/os2_port.h", "\n"},
                                {"compat/errno.h", "#define ENOENT 2\n"}});
   write_project(project, "");
   RunResult configured = configure(project);
