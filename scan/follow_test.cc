@@ -18,10 +18,11 @@ namespace {
 // and 932 (a few of its characters) converted as Windows converts them.
 class FakeTree final : public TreeFiles {
  public:
-  explicit FakeTree(std::map<std::string, std::string> files, Platform platform = Platform::posix)
+  explicit FakeTree(const std::map<std::string, std::string>& files,
+                    Platform platform = Platform::posix)
       : platform_(platform) {
-    for (auto& [path, text] : files) {
-      files_[key(path)] = std::make_pair(path, std::move(text));
+    for (const auto& [path, text] : files) {
+      files_[key(path)] = std::make_pair(path, text);
     }
   }
 
@@ -469,27 +470,34 @@ TEST(Follow, ReadsEncodingsAsTheCompilerDoes) {
   struct Case {
     const char* label;
     CompilerFamily compiler;
-    std::vector<std::string> options;
     unsigned ansi;
+    std::vector<std::string> options;
     std::string text;
     std::vector<std::string> needed;
   };
-  const std::string utf16le("\xFF\xFE#\0i\0n\0c\0l\0u\0d\0e\0 \0<\0a\0.\0h\0>\0\n\0", 34);
-  const std::string utf16be("\xFE\xFF\0#\0i\0n\0c\0l\0u\0d\0e\0 \0<\0a\0.\0h\0>\0\n", 34);
+  auto utf16 = [](std::string_view ascii, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+      out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+  };
+  const std::string utf16le = utf16("#include <a.h>\n", true);
+  const std::string utf16be = utf16("#include <a.h>\n", false);
   const std::string kaese = "#include \"K\xE4se.h\"\n";
   // 表 in Shift_JIS ends in 0x5C: a comment's last character, then a name.
   const std::string sjis = "// \x95\x5C\n#include <b.h>\n#include \"\x95\x5C.h\"\n";
   const Case cases[] = {
-      {"UTF-16 little-endian", CompilerFamily::msvc, {}, 1252, utf16le, {"a"}},
-      {"UTF-16 big-endian", CompilerFamily::msvc, {}, 1252, utf16be, {"a"}},
-      {"UTF-8 with a mark", CompilerFamily::gnu, {}, 0, "\xEF\xBB\xBF#include <a.h>\n", {"a"}},
-      {"cl without /utf-8: 1252", CompilerFamily::msvc, {}, 1252, kaese, {"k"}},
-      {"cl /utf-8: no such UTF-8 name", CompilerFamily::msvc, {"/utf-8"}, 1252, kaese, {}},
-      {"clang-cl: UTF-8", CompilerFamily::clang_cl, {}, 1252, kaese, {}},
-      {"mingw-w64 GCC: the narrow file API's 1252", CompilerFamily::gnu, {}, 1252, kaese, {"k"}},
-      {"cl reads Shift_JIS as text: 0x5C is no splice", CompilerFamily::msvc, {}, 932, sjis,
+      {"UTF-16 little-endian", CompilerFamily::msvc, 1252, {}, utf16le, {"a"}},
+      {"UTF-16 big-endian", CompilerFamily::msvc, 1252, {}, utf16be, {"a"}},
+      {"UTF-8 with a mark", CompilerFamily::gnu, 0, {}, "\xEF\xBB\xBF#include <a.h>\n", {"a"}},
+      {"cl without /utf-8: 1252", CompilerFamily::msvc, 1252, {}, kaese, {"k"}},
+      {"cl /utf-8: no such UTF-8 name", CompilerFamily::msvc, 1252, {"/utf-8"}, kaese, {}},
+      {"clang-cl: UTF-8", CompilerFamily::clang_cl, 1252, {}, kaese, {}},
+      {"mingw-w64 GCC: the narrow file API's 1252", CompilerFamily::gnu, 1252, {}, kaese, {"k"}},
+      {"cl reads Shift_JIS as text: 0x5C is no splice", CompilerFamily::msvc, 932, {}, sjis,
        {"b", "k"}},
-      {"mingw-w64 GCC lexes bytes: 0x5C splices", CompilerFamily::gnu, {}, 932, sjis, {"k"}},
+      {"mingw-w64 GCC lexes bytes: 0x5C splices", CompilerFamily::gnu, 932, {}, sjis, {"k"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -877,7 +877,7 @@ bool replace_trigraphs(std::string_view text, std::string& out) {
   for (std::size_t i = at; i < text.size();) {
     char replaced = i + 2 < text.size() && text[i] == '?' && text[i + 1] == '?'
                         ? trigraph_of(text[i + 2])
-                        : 0;
+                        : '\0';
     if (replaced != 0) {
       out += replaced;
       i += 3;

@@ -35,6 +35,10 @@ bool run_includes(const std::string& state_path, const std::string& stamp_path, 
     for (const std::string& line : result.unfollowable) {
       problems.push_back(absolute(state.top, line) + ": cannot be followed");
     }
+    for (const NotRead& file : result.not_read) {
+      problems.push_back((is_absolute_path(file.path) ? file.path : absolute(state.top, file.path)) +
+                         ": cannot be read as a source's text");
+    }
   }
   if (!problems.empty()) {
     // The next build configures again: the stale file is one of the

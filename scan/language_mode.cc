@@ -49,10 +49,8 @@ bool gnu_standard(std::string_view value, bool cxx, int& year, bool& gnu) {
     return false;
   }
   gnu = starts_with(value, "gnu");
-  if (gnu) {
-    rest = value.substr(3);
-  } else if (starts_with(value, "iso9899:")) {
-    rest = value.substr(3);  // "9899:..."
+  if (gnu || starts_with(value, "iso9899:")) {
+    rest = value.substr(3);  // "17", or "9899:2011"
   } else if (starts_with(value, "c")) {
     rest = value.substr(1);
   } else {
