@@ -17,6 +17,8 @@
 
 namespace fs = std::filesystem;
 using fernwright::scan::Dialect;
+using fernwright::scan::Lexing;
+using fernwright::scan::lexing_of;
 using fernwright::scan::scan_text;
 
 int main(int argc, char** argv) {
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rounds = std::atoi(argv[1]);
+  // ISO C and C++14 read trigraphs: one more search over each text.
+  Lexing lexing = lexing_of(Dialect::c_family);
+  const char* mode = std::getenv("BENCH_TRIGRAPHS");
+  lexing.trigraphs = mode != nullptr && *mode == '1';
   std::vector<std::string> texts;
   std::size_t bytes = 0;
   for (int i = 2; i < argc; ++i) {
@@ -44,14 +50,14 @@ int main(int argc, char** argv) {
     includes = 0;
     auto start = std::chrono::steady_clock::now();
     for (const std::string& text : texts) {
-      includes += scan_text(text, Dialect::c_family).includes.size();
+      includes += scan_text(text, lexing).includes.size();
     }
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     rates.push_back(static_cast<double>(bytes) / 1e6 / took.count());
   }
   std::sort(rates.begin(), rates.end());
-  std::printf("%zu files, %.1f MB, %zu includes; %d rounds: median %.0f MB/s (%.0f to %.0f)\n",
-              texts.size(), static_cast<double>(bytes) / 1e6, includes, rounds,
+  std::printf("%s%zu files, %.1f MB, %zu includes; %d rounds: median %.0f MB/s (%.0f to %.0f)\n",
+              lexing.trigraphs ? "trigraphs read: " : "", texts.size(), static_cast<double>(bytes) / 1e6, includes, rounds,
               rates[rates.size() / 2], rates.front(), rates.back());
   return 0;
 }
