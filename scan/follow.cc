@@ -167,6 +167,7 @@ class Follower {
   TreeFiles& files_;
   CaseRule case_rule_;
   std::vector<Reading> readings_;
+  std::unordered_map<std::string, SourceLanguage> languages_of_sources_;
   std::vector<SearchEntry> search_;
   DefinitionTable definitions_;
   std::size_t definition_count_ = 0;
@@ -197,16 +198,17 @@ std::size_t Follower::reading_index(const Reading& reading) {
 }
 
 std::size_t Follower::reading_of_source(const std::string& path) {
-  SourceLanguage language = language_by_suffix(path);
-  if (std::find(input_.assembler_with_cpp.begin(), input_.assembler_with_cpp.end(), path) !=
-      input_.assembler_with_cpp.end()) {
-    language = SourceLanguage::assembler_with_cpp;
-  }
-  for (const auto& [source, given] : input_.source_languages) {
-    if (source == path) {
-      language = given;
+  if (languages_of_sources_.empty()) {
+    for (const std::string& source : input_.assembler_with_cpp) {
+      languages_of_sources_[source] = SourceLanguage::assembler_with_cpp;
+    }
+    for (const auto& [source, given] : input_.source_languages) {
+      languages_of_sources_[source] = given;
     }
   }
+  auto given = languages_of_sources_.find(path);
+  SourceLanguage language =
+      given != languages_of_sources_.end() ? given->second : language_by_suffix(path);
   Reading reading;
   auto compile = std::find_if(input_.languages.begin(), input_.languages.end(),
                               [&](const CompileLanguage& l) { return l.language == language; });

@@ -191,7 +191,8 @@ struct NotRead {
 
 struct FollowResult {
   std::vector<NeededDirectory> needed;  // in include order
-  std::vector<std::string> files_read;  // every file read, sorted
+  // Every file reached, sorted: those read, and those of `not_read`.
+  std::vector<std::string> files_read;
   std::vector<AmbiguousInclude> ambiguous;
   std::vector<FoundThroughDirectory> found;
   // Macro includes that could not be followed, each "file:line: #include
