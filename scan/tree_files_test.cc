@@ -51,5 +51,6 @@ TEST(WalkedTreeFiles, DirectoriesWithANameAreThoseEachDirectoryWouldGive) {
   fs::remove_all(top);
 }
 
+
 }  // namespace
 }  // namespace fernwright::scan

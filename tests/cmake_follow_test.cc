@@ -168,29 +168,30 @@ TEST(CMakeFollow, FollowsMacroIncludesOrFallsBackNamingTheLine) {
   ASSERT_EQ(build(project).status, 0);
 
   write_file(project + "/fw/main.c",
-             "#define STR(x) #x\n#include STR(cfg/config.h)\nint main(void) { return 0; }\n");
+             "#define F(x, y) #x\n#include F(cfg/config.h)\nint main(void) { return 0; }\n");
   RunResult fallen_back = configure(project);
   ASSERT_EQ(fallen_back.status, 0) << fallen_back.err;
   EXPECT_NE(flat(fallen_back.err).find("cannot follow these macro includes"), std::string::npos)
       << fallen_back.err;
-  EXPECT_NE(fallen_back.err.find(project + "/fw/main.c:2: #include STR(cfg/config.h)"),
+  EXPECT_NE(fallen_back.err.find(project + "/fw/main.c:2: #include F(cfg/config.h)"),
             std::string::npos)
       << fallen_back.err;
   EXPECT_EQ(include_directories(project),
             (std::vector<std::string>{".", "cfg", "inc", "port", "unused"}));
 }
 
-// An include two directories resolve is named with its file and line, the
-// file found and the one hidden; a tree header that hides the toolchain's
+// An include two directories the target gets resolve is named with its
+// file and line, the file found and the one hidden; a tree header that hides the toolchain's
 // is named with both paths.
 TEST(CMakeFollow, NamesEveryAmbiguousInclude) {
   TempDir temp;
   std::string project = temp / "project";
   write_tree(project + "/fw", {{"main.c",
                                 "#include <errno.h>\n\n#include \"cmsis_os.h\"\n"
-                                "int main(void) { return OS; }\n"},
+                                "#include \"os2_port.h\"\nint main(void) { return OS; }\n"},
                                {"rtos/cmsis_os.h", "#define OS 1\n"},
                                {"rtos2/cmsis_os.h", "#define OS 2\n"},
+                               {"rtos2/os2_port.h", "\n"},
                                {"compat/errno.h", "#define ENOENT 2\n"}});
   write_project(project, "");
   RunResult configured = configure(project);
