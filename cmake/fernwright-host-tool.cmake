@@ -96,6 +96,9 @@ else()
     set(_fernwright_steps configure build install)
   endif()
   file(REMOVE "${_fernwright_stamp}")
+  # Seconds the first time (a whole build), a fraction after: said once.
+  message(CHECK_START
+    "fernwright: building fernwright and fernwright-scan for this machine in '${_fernwright_host}'")
   foreach(_fernwright_step IN LISTS _fernwright_steps)
     if(_fernwright_step STREQUAL configure)
       set(_fernwright_command "${CMAKE_COMMAND}" ${_fernwright_arguments})
@@ -111,6 +114,7 @@ else()
       ERROR_VARIABLE _fernwright_output
     )
     if(NOT _fernwright_result EQUAL 0)
+      message(CHECK_FAIL "failed")
       message(FATAL_ERROR
         "fernwright: cannot ${_fernwright_step} fernwright for this machine in "
         "'${_fernwright_host}/build':\n${_fernwright_output}\n"
@@ -127,11 +131,13 @@ else()
   endif()
   foreach(_fernwright_installed IN ITEMS "${_fernwright_program}" "${_fernwright_scan_program}")
     if(NOT EXISTS "${_fernwright_installed}")
+      message(CHECK_FAIL "failed")
       message(FATAL_ERROR "fernwright: the build for this machine installed no "
                           "'${_fernwright_installed}'")
     endif()
   endforeach()
   file(WRITE "${_fernwright_stamp}" "${_fernwright_settings}")
+  message(CHECK_PASS "done")
   if(FERNWRIGHT_EXECUTABLE)
     set(_fernwright_program "${FERNWRIGHT_EXECUTABLE}")
   endif()
