@@ -1,15 +1,9 @@
 # fernwright::fernwright and fernwright::scan for a project that vendors
 # fernwright's source: the programs are built for the build machine at
 # configure time (a cross build's compiler makes programs that cannot run
-# here) and imported from there.
-#
-#   FERNWRIGHT_EXECUTABLE         a fernwright to use instead, built or
-#                                 installed beforehand (for a build machine
-#                                 without a C++ compiler); an absolute path
-#   FERNWRIGHT_SCAN_EXECUTABLE    the same for fernwright-scan, the helpers'
-#                                 program; with both given nothing is built
-#   FERNWRIGHT_HOST_CXX_COMPILER  the build machine's C++ compiler; by default
-#                                 the one CMake finds there
+# here) and imported from there. Its cache variables (FERNWRIGHT_EXECUTABLE,
+# FERNWRIGHT_SCAN_EXECUTABLE, FERNWRIGHT_HOST_CXX_COMPILER) are documented
+# with the package's commands, at the top of fernwright-helpers.cmake.
 #
 # The host build lives in <binary dir>/host: build/ and install/ beside a
 # stamp that a complete configure, build and install leaves. Without the
