@@ -386,16 +386,6 @@ RunResult build_project(const std::string& project, const std::string& build) {
   return run_cmake({"--build", build}, project);
 }
 
-// Whether a build did anything at all: compiled, linked or configured.
-bool did_work(const RunResult& built) {
-  const std::string& out = built.out;
-  return out.find("no work to do") == std::string::npos &&
-         (out.find("Building") != std::string::npos || out.find("Linking") != std::string::npos ||
-          out.find("Re-running CMake") != std::string::npos ||
-          out.find("Configuring done") != std::string::npos ||
-          out.find("RERUN") != std::string::npos);
-}
-
 // The functions a program defines, by nm.
 std::string functions_of(const std::string& program) {
   RunResult listed = run_program({"nm", "--defined-only", program}, "/");

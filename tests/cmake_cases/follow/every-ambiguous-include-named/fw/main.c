@@ -1,0 +1,4 @@
+#include <errno.h>
+
+#include "cmsis_os.h"
+int main(void) { return OS; }
