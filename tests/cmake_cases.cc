@@ -292,6 +292,9 @@ class CaseRun {
   std::string build_dir() const { return path(build_); }
 
   std::string path(const std::string& relative) const {
+    if (relative == ".") {
+      return dir_;
+    }
     return relative.empty() || relative.front() == '/' ? relative : dir_ + "/" + relative;
   }
 
@@ -397,7 +400,12 @@ class CaseRun {
       RunOptions shell = options();
       shell.environment.push_back("CMAKE=" + cmake_program());
       shell.environment.push_back("CTEST=" + ctest_program());
-      return finished(entry, run_program({"sh", "-c", entry.text.substr(6)}, dir_, shell), false);
+      // A command continued on the lines below is one script.
+      std::string script = entry.text.substr(6);
+      for (const std::string& line : entry.more) {
+        script += "\n" + line;
+      }
+      return finished(entry, run_program({"sh", "-c", script}, dir_, shell), false);
     }
     if (name == "sleep") {
       std::this_thread::sleep_for(
@@ -635,7 +643,8 @@ class CaseRun {
     if (verb == "matches") {
       std::string pattern = raw_value;
       for (const std::string& line : entry.more) {
-        pattern += " " + line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        pattern += (pattern.empty() ? "" : " ") +
+                   line.substr(std::min(line.find_first_not_of(' '), line.size()));
       }
       if (!std::regex_search(flat(text), std::regex(replaced(pattern, true)))) {
         ADD_FAILURE_AT(where.c_str(), entry.line) << label << " does not match " << pattern << ":\n"
@@ -655,7 +664,7 @@ class CaseRun {
         fault(entry, why);
         return;
       }
-      value += " " + decoded;
+      value += (value.empty() ? "" : " ") + decoded;
     }
     value = replaced(value);
     bool good = true;

@@ -24,6 +24,10 @@ std::string source_dir() {
   return FERNWRIGHT_SOURCE_DIR;
 }
 
+std::string dump_script() {
+  return FERNWRIGHT_TEST_DUMP;
+}
+
 RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
                     const RunOptions& options) {
   std::vector<std::string> argv = {cmake_program()};
@@ -66,7 +70,7 @@ RunResult CMakeProject::configure(const std::vector<std::string>& arguments,
                                    build_path(build),
                                    "-G",
                                    generator,
-                                   "-DCMAKE_PROJECT_INCLUDE=" FERNWRIGHT_TEST_DUMP};
+                                   "-DCMAKE_PROJECT_INCLUDE=" + dump_script()};
   if (read_file(*this / "CMakeLists.txt").value_or("").find("find_package(fernwright") !=
       std::string::npos) {
     argv.push_back("-Dfernwright_DIR=" + package_dir());

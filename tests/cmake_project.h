@@ -19,6 +19,10 @@ std::string ctest_program();
 std::string package_dir();
 // fernwright's source tree.
 std::string source_dir();
+// The CMake file that every configure through CMakeProject has project()
+// include (cmake_project_dump.cmake): what it records is read back by
+// CMakeProject::includes() and sources().
+std::string dump_script();
 
 // The CMake under test with `arguments`, run in `directory`.
 RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
