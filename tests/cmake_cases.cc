@@ -674,9 +674,9 @@ class CaseRun {
       good = flat(text).find(flat(value)) == std::string::npos;
     } else if (verb == "is") {
       good = text == value;
-    } else if (verb == "line") {
+    } else if (verb == "line" || verb == "lacks line") {
       std::vector<std::string> lines = split(text, '\n');
-      good = std::find(lines.begin(), lines.end(), value) != lines.end();
+      good = (std::find(lines.begin(), lines.end(), value) != lines.end()) == (verb == "line");
     } else if (verb == "same as" && subject == "file") {
       std::optional<std::string> other = read_file(path(value));
       good = other.has_value() && *other == text;
