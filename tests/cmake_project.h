@@ -82,26 +82,4 @@ std::vector<std::string> defined_symbols(const std::string& file);
 // Whether a build did anything at all: compiled, linked or configured.
 bool did_work(const RunResult& built);
 
-// CMake code that defines dump(<target>): it writes the target's include
-// directories, the sources it compiles and the headers it lists, separated
-// by \x1f, to <target>.inc, <target>.src and <target>.hdr in the build
-// tree.
-inline constexpr const char* k_dump_function = R"(
-string(ASCII 31 separator)
-function(dump target)
-  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
-  get_target_property(sources ${target} SOURCES)
-  set(headers "${sources}")
-  set(header_suffix "\\.([hH]([hH]|[pP][pP]|[xX][xX]|\\+\\+)?|[iI][nN][cClL])$")
-  list(FILTER headers INCLUDE REGEX "${header_suffix}")
-  list(FILTER sources EXCLUDE REGEX "${header_suffix}")
-  list(JOIN include_directories "${separator}" include_directories)
-  list(JOIN sources "${separator}" sources)
-  list(JOIN headers "${separator}" headers)
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.hdr" "${headers}")
-endfunction()
-)";
-
 }  // namespace fernwright::testing
