@@ -240,11 +240,13 @@ struct Settings {
   std::vector<std::string> environment;  // NAME=VALUE, placeholders not yet replaced
 };
 
-const std::vector<std::string> k_steps = {"mkdir",  "touch",   "write", "link",       "mkfifo",
-                                          "remove", "shell",   "sleep", "fernwright", "configure",
-                                          "build",  "install", "run"};
-const std::vector<std::string> k_subjects = {"stdout", "stderr",   "file",    "record",
-                                             "nm",     "includes", "sources", "groups"};
+const std::vector<std::string> k_settings = {"generators:", "source:", "environment:"};
+const std::vector<std::string> k_cmake_steps = {"configure", "build"};
+const std::vector<std::string> k_program_steps = {"shell", "fernwright", "install", "run"};
+const std::vector<std::string> k_tree_steps = {"mkdir",  "touch",  "write", "link",
+                                               "mkfifo", "remove", "sleep"};
+const std::vector<std::string> k_text_subjects = {"stdout", "stderr", "file", "record", "nm"};
+const std::vector<std::string> k_list_subjects = {"includes", "sources", "groups"};
 
 bool is_one_of(const std::string& word, const std::vector<std::string>& words) {
   return std::find(words.begin(), words.end(), word) != words.end();
@@ -254,48 +256,142 @@ std::string first_word(const std::string& text) {
   return text.substr(0, text.find(' '));
 }
 
+// `line` without the spaces it begins with.
+std::string unindented(const std::string& line) {
+  return line.substr(std::min(line.find_first_not_of(' '), line.size()));
+}
+
+Settings read_settings(const std::vector<Entry>& entries) {
+  Settings settings;
+  for (const Entry& entry : entries) {
+    std::string word = first_word(entry.text);
+    std::string value = entry.text.substr(std::min(word.size() + 1, entry.text.size()));
+    if (word == "generators:") {
+      settings.generators.clear();
+      for (const std::string& name : split(value, ',')) {
+        std::string trimmed = unindented(name);
+        settings.generators.push_back(trimmed.substr(0, trimmed.find_last_not_of(' ') + 1));
+      }
+    } else if (word == "source:") {
+      settings.source = value;
+    } else if (word == "environment:") {
+      settings.environment.push_back(value);
+    }
+  }
+  return settings;
+}
+
+// An expectation: "<subject> [<argument>] [<comparison>]: <value>", the
+// value continued on the lines below it; or "<subject> [<argument>] is
+// empty" and "file <path> is missing", with none.
+struct Expectation {
+  std::string subject;
+  std::string argument;
+  std::string comparison;
+  bool has_value = false;
+  std::vector<std::string> lines;  // the value's, as written, unindented
+};
+
+bool read_expectation(const Entry& entry, Expectation& out, std::string& fault) {
+  // The colon that ends the head is the first one followed by a space or
+  // by the end of the line.
+  std::size_t colon = 0;
+  while ((colon = entry.text.find(':', colon)) != std::string::npos &&
+         colon + 1 < entry.text.size() && entry.text[colon + 1] != ' ') {
+    ++colon;
+  }
+  std::vector<std::string> head;
+  if (!words_of(entry.text.substr(0, colon), head, fault)) {
+    return false;
+  }
+  out.subject = head[0];
+  std::size_t next = 1;
+  if (out.subject != "stdout" && out.subject != "stderr") {
+    if (head.size() < 2) {
+      fault = out.subject + " names nothing";
+      return false;
+    }
+    out.argument = head[next++];
+  }
+  out.comparison = joined(head, next);
+  out.has_value = colon != std::string::npos;
+  if (out.has_value && colon + 2 <= entry.text.size()) {
+    out.lines.push_back(entry.text.substr(colon + 2));
+  }
+  for (const std::string& line : entry.more) {
+    out.lines.push_back(unindented(line));
+  }
+  return true;
+}
+
 // One run of a case's steps, for one generator, in a fresh copy of its
-// folder.
+// folder at `dir`.
 class CaseRun {
  public:
-  CaseRun(const Settings& settings, const std::string& generator, const std::string& dir)
-      : settings_(settings), generator_(generator), dir_(dir) {}
+  CaseRun(const Settings& settings, std::string generator, std::string dir)
+      : settings_(settings), generator_(std::move(generator)), dir_(std::move(dir)) {}
 
   void run(const std::vector<Entry>& entries) {
+    bool any_step = false;
     for (const Entry& entry : entries) {
       std::string word = first_word(entry.text);
-      if (word.back() == ':' && is_one_of(word, {"generators:", "source:", "environment:"})) {
+      std::string subject = word.substr(0, word.find(':'));
+      bool going = true;
+      if (is_one_of(word, k_settings)) {
         continue;
       }
-      if (is_one_of(word, k_steps)) {
-        if (!step(entry)) {
-          return;
-        }
-      } else if (is_one_of(word.substr(0, word.find(':')), k_subjects) ||
-                 entry.text == "nothing to do") {
+      bool is_step = is_one_of(word, k_cmake_steps) || is_one_of(word, k_program_steps) ||
+                     is_one_of(word, k_tree_steps);
+      any_step = any_step || is_step;
+      if (is_one_of(word, k_cmake_steps)) {
+        going = cmake_step(entry);
+      } else if (is_one_of(word, k_program_steps)) {
+        going = program_step(entry);
+      } else if (is_one_of(word, k_tree_steps)) {
+        going = tree_step(entry);
+      } else if (entry.text == "nothing to do") {
+        expect_nothing_done(entry);
+      } else if (is_one_of(subject, k_text_subjects) || is_one_of(subject, k_list_subjects)) {
         expect(entry);
       } else {
-        fault(entry, "neither a step nor an expectation");
+        going = fault(entry, "neither a setting, a step nor an expectation");
+      }
+      if (!going) {
         return;
       }
+    }
+    if (!any_step) {
+      ADD_FAILURE_AT(case_file().c_str(), 1) << "the case runs nothing";
     }
   }
 
  private:
-  void fault(const Entry& entry, const std::string& what) {
+  // A fault of case.txt itself; false, so that a step stops the case.
+  bool fault(const Entry& entry, const std::string& what) {
     ADD_FAILURE_AT(case_file().c_str(), entry.line)
         << "in case.txt: " << what << ": " << entry.text;
+    return false;
   }
 
   static std::string case_file() { return g_folder + "/case.txt"; }
 
-  std::string build_dir() const { return path(build_); }
-
+  // `relative` below the case's copy; an absolute path as it is.
   std::string path(const std::string& relative) const {
     if (relative == ".") {
       return dir_;
     }
-    return relative.empty() || relative.front() == '/' ? relative : dir_ + "/" + relative;
+    return !relative.empty() && relative.front() == '/' ? relative : dir_ + "/" + relative;
+  }
+
+  std::string build_dir() const { return path(build_); }
+
+  // `path` relative to the case's copy ("." for the copy itself); others
+  // as they are.
+  std::string relative(const std::string& path) const {
+    if (path == dir_) {
+      return ".";
+    }
+    return path.rfind(dir_ + "/", 0) == 0 ? path.substr(dir_.size() + 1) : path;
   }
 
   std::string replaced(std::string text, bool for_regex = false) const {
@@ -305,7 +401,6 @@ class CaseRun {
         {"<fernwright>", tool_path()},
         {"<fernwright-scan>", scan_path()},
         {"<sources>", source_dir()},
-        {"<package>", package_dir()},
     };
     for (const auto& [name, value] : places) {
       std::string with = for_regex ? regex_escaped(value) : value;
@@ -316,9 +411,9 @@ class CaseRun {
     return text;
   }
 
-  // The environment of every program a step runs, and of CMake in
-  // particular: what case.txt sets, and where a project finds fernwright's
-  // sources and program (FERNWRIGHT_SOURCE_DIR, FERNWRIGHT_SCAN).
+  // The environment of every program a step runs, CMake's in particular:
+  // what case.txt sets, and where a project finds fernwright's sources and
+  // program (FERNWRIGHT_SOURCE_DIR, FERNWRIGHT_SCAN).
   RunOptions options() const {
     RunOptions options;
     options.environment = {"FERNWRIGHT_SOURCE_DIR=" + source_dir(),
@@ -329,31 +424,21 @@ class CaseRun {
     return options;
   }
 
-  // The words after the step's name, decoded and with placeholders replaced.
+  // The words after the step's name, decoded, placeholders replaced.
   bool arguments(const Entry& entry, std::vector<std::string>& words) {
     std::string why;
     std::size_t space = entry.text.find(' ');
     if (!words_of(space == std::string::npos ? "" : entry.text.substr(space + 1), words, why)) {
-      fault(entry, why);
-      return false;
+      return fault(entry, why);
+    }
+    for (std::string& word : words) {
+      word = replaced(word);
     }
     return true;
   }
 
-  // The rest of the line after the step's name as one path, decoded.
-  bool path_argument(const Entry& entry, std::string& out) {
-    std::size_t space = entry.text.find(' ');
-    std::string why;
-    if (space == std::string::npos || !unescape(entry.text.substr(space + 1), out, why)) {
-      fault(entry, space == std::string::npos ? "names no path" : why);
-      return false;
-    }
-    out = replaced(out);
-    return true;
-  }
-
-  // A step's program must end as the step says; otherwise the case stops.
-  bool finished(const Entry& entry, const RunResult& result, bool must_fail) {
+  // The step's program must end as the step says, or the case stops.
+  bool finished(const Entry& entry, const RunResult& result, bool must_fail = false) {
     last_ = result;
     if ((result.status == 0) != must_fail) {
       return true;
@@ -366,92 +451,87 @@ class CaseRun {
     return false;
   }
 
-  bool step(const Entry& entry) {
-    std::string name = first_word(entry.text);
-    if (name == "configure" || name == "build") {
-      std::vector<std::string> words;
-      if (!arguments(entry, words)) {
-        return false;
-      }
-      bool must_fail = !words.empty() && words.front() == "fails";
-      std::size_t at = must_fail ? 1 : 0;
-      if (at < words.size() && words[at].front() != '-') {
-        build_ = words[at++];
-      }
-      std::vector<std::string> rest;
-      for (; at < words.size(); ++at) {
-        rest.push_back(replaced(words[at]));
-      }
-      CMakeProject project(path(replaced(settings_.source)));
-      project.generator = generator_;
-      if (name == "build") {
-        if (!rest.empty()) {
-          fault(entry, "build takes a build directory alone");
-          return false;
-        }
-        last_is_build_ = true;
-        return finished(entry, project.build(build_dir(), options()), must_fail);
-      }
-      last_is_build_ = false;
+  // configure [fails] [<build>] [<argument>...], build [fails] [<build>]
+  bool cmake_step(const Entry& entry) {
+    std::vector<std::string> words;
+    if (!arguments(entry, words)) {
+      return false;
+    }
+    bool must_fail = !words.empty() && words.front() == "fails";
+    std::size_t at = must_fail ? 1 : 0;
+    if (at < words.size() && words[at].front() != '-') {
+      build_ = words[at++];
+    }
+    std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+    CMakeProject project(path(replaced(settings_.source)));
+    project.generator = generator_;
+    last_is_build_ = first_word(entry.text) == "build";
+    if (!last_is_build_) {
       return finished(entry, project.configure(rest, build_dir(), options()), must_fail);
     }
+    if (!rest.empty()) {
+      return fault(entry, "build takes a build directory alone");
+    }
+    return finished(entry, project.build(build_dir(), options()), must_fail);
+  }
+
+  // shell <command>, fernwright <directory>, install <prefix>,
+  // run <program> [<argument>...]
+  bool program_step(const Entry& entry) {
+    std::string name = first_word(entry.text);
     last_is_build_ = false;
     if (name == "shell") {
       RunOptions shell = options();
       shell.environment.push_back("CMAKE=" + cmake_program());
       shell.environment.push_back("CTEST=" + ctest_program());
-      // A command continued on the lines below is one script.
-      std::string script = entry.text.substr(6);
+      // The command and the lines below it are one script.
+      std::string script = entry.text.substr(name.size() + 1);
       for (const std::string& line : entry.more) {
         script += "\n" + line;
       }
-      return finished(entry, run_program({"sh", "-c", script}, dir_, shell), false);
+      return finished(entry, run_program({"sh", "-c", script}, dir_, shell));
     }
-    if (name == "sleep") {
-      std::this_thread::sleep_for(
-          std::chrono::duration<double>(std::atof(entry.text.substr(6).c_str())));
-      return true;
-    }
-    if (name == "install" || name == "run") {
-      std::vector<std::string> words;
-      if (!arguments(entry, words) || words.empty()) {
-        fault(entry, "names nothing to " + name);
-        return false;
-      }
-      for (std::string& word : words) {
-        word = replaced(word);
-      }
-      if (name == "install") {
-        return finished(
-            entry, run_cmake({"--install", build_dir(), "--prefix", path(words[0])}, dir_), false);
-      }
-      words[0] = build_dir() + "/" + words[0];
-      return finished(entry, run_program(words, build_dir(), options()), false);
-    }
-    std::string target;
-    if (!path_argument(entry, target)) {
+    std::vector<std::string> words;
+    if (!arguments(entry, words)) {
       return false;
     }
-    if (name == "fernwright") {
-      return finished(entry, run_tool(path(target), options()), false);
+    if (words.empty()) {
+      return fault(entry, name + " names nothing");
     }
-    if (name == "write") {
-      std::string text;
-      for (const std::string& line : entry.more) {
-        text += line + "\n";
-      }
-      CMakeProject(dir_).write(target, text);
+    if (name == "fernwright") {
+      return finished(entry, run_tool(path(words[0]), options()));
+    }
+    if (name == "install") {
+      return finished(entry,
+                      run_cmake({"--install", build_dir(), "--prefix", path(words[0])}, dir_));
+    }
+    words[0] = build_dir() + "/" + words[0];
+    return finished(entry, run_program(words, build_dir(), options()));
+  }
+
+  // mkdir, touch, write, link, mkfifo and remove <path> (the rest of the
+  // line), sleep <seconds>
+  bool tree_step(const Entry& entry) {
+    std::string name = first_word(entry.text);
+    std::string target;
+    std::string why;
+    if (entry.text.size() <= name.size() + 1 ||
+        !unescape(entry.text.substr(name.size() + 1), target, why)) {
+      return fault(entry, why.empty() ? name + " names nothing" : why);
+    }
+    target = replaced(target);
+    if (name == "sleep") {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(target.c_str())));
       return true;
     }
     if (name == "remove") {
-      return finished(entry, run_program({"rm", "-rf", "--", path(target)}, dir_), false);
+      return finished(entry, run_program({"rm", "-rf", "--", path(target)}, dir_));
     }
     std::string link_to;
     if (name == "link") {
       std::size_t arrow = target.find(" -> ");
       if (arrow == std::string::npos) {
-        fault(entry, "link takes '<path> -> <target>'");
-        return false;
+        return fault(entry, "link takes '<path> -> <target>'");
       }
       link_to = target.substr(arrow + 4);
       target = target.substr(0, arrow);
@@ -459,9 +539,16 @@ class CaseRun {
     std::string full = path(target);
     make_directories(name == "mkdir" ? full : full.substr(0, full.rfind('/')));
     bool made = true;
-    if (name == "touch") {
-      made = read_file(full).has_value() ? utimensat(AT_FDCWD, full.c_str(), nullptr, 0) == 0
-                                         : (write_file(full, ""), true);
+    if (name == "write") {
+      std::string text;
+      for (const std::string& line : entry.more) {
+        text += line + "\n";
+      }
+      write_file(full, text);
+    } else if (name == "touch") {
+      struct stat status {};
+      made = lstat(full.c_str(), &status) == 0 ? utimensat(AT_FDCWD, full.c_str(), nullptr, 0) == 0
+                                               : (write_file(full, ""), true);
     } else if (name == "link") {
       made = symlink(link_to.c_str(), full.c_str()) == 0;
     } else if (name == "mkfifo") {
@@ -473,223 +560,184 @@ class CaseRun {
     return made;
   }
 
-  // The text an expectation is about; false when there is none.
-  bool subject_text(const std::string& subject, const std::string& argument, std::string& text) {
-    std::optional<std::string> read;
+  void expect_nothing_done(const Entry& entry) {
+    if (!last_is_build_) {
+      fault(entry, "follows no build");
+    } else if (did_work(last_)) {
+      ADD_FAILURE_AT(case_file().c_str(), entry.line) << "the build did something:\n" << last_.out;
+    }
+  }
+
+  // The text an expectation is about; nothing when there is none.
+  std::optional<std::string> text_of(const std::string& subject, const std::string& argument) {
     if (subject == "stdout") {
-      read = last_.out;
-    } else if (subject == "stderr") {
-      read = last_.err;
-    } else if (subject == "file") {
-      read = read_file(path(argument));
-    } else if (subject == "record") {
-      read = read_file(build_dir() + "/fernwright/" + argument + ".txt");
-    } else if (subject == "nm") {
-      std::string listed;
-      for (const std::string& symbol : defined_symbols(build_dir() + "/" + argument)) {
-        listed += symbol + "\n";
-      }
-      read = listed;
+      return last_.out;
     }
-    text = read.value_or("");
-    return read.has_value();
+    if (subject == "stderr") {
+      return last_.err;
+    }
+    if (subject == "file") {
+      return read_file(path(argument));
+    }
+    if (subject == "record") {
+      return read_file(build_dir() + "/fernwright/" + argument + ".txt");
+    }
+    std::string listed;
+    for (const std::string& symbol : defined_symbols(build_dir() + "/" + argument)) {
+      listed += symbol + "\n";
+    }
+    return listed;
   }
 
-  std::string relative(const std::string& path) const {
-    if (path == dir_) {
-      return ".";
-    }
-    return path.rfind(dir_ + "/", 0) == 0 ? path.substr(dir_.size() + 1) : path;
-  }
-
-  std::vector<std::string> subject_list(const std::string& subject, const std::string& target) {
+  // The list an expectation is about: what the last configure gave the
+  // target, or the groups the file API's reply (which the case asked for
+  // with a query) gives its sources, as "<path>=<group>" in path order.
+  std::vector<std::string> list_of(const std::string& subject, const std::string& target) {
     std::vector<std::string> list;
-    if (subject == "groups") {
-      // The file API's reply, asked for by a query the case made.
-      std::string reply;
-      std::error_code error;
-      for (const auto& file :
-           std::filesystem::directory_iterator(build_dir() + "/.cmake/api/v1/reply", error)) {
-        std::string name = file.path().filename().string();
-        if (name.rfind("target-" + target + "-", 0) == 0) {
-          reply += read_file(file.path().string()).value_or("");
-        }
-      }
-      std::vector<std::string> groups;
-      for (const std::string& group : array_objects(reply, "sourceGroups")) {
-        groups.push_back(member(group, "name"));
-      }
-      std::map<std::string, std::string> by_path;
-      for (const std::string& source : array_objects(reply, "sources")) {
-        std::size_t index = std::stoul("0" + member(source, "sourceGroupIndex"));
-        by_path[member(source, "path")] = index < groups.size() ? groups[index] : "?";
-      }
-      for (const auto& [source, group] : by_path) {
-        list.push_back(source + "=" + group);
+    if (subject != "groups") {
+      CMakeProject project(dir_);
+      list = subject == "includes" ? project.includes(target, build_dir())
+                                   : project.sources(target, build_dir());
+      for (std::string& entry : list) {
+        entry = relative(entry);
       }
       return list;
     }
-    CMakeProject project(dir_);
-    list = subject == "includes" ? project.includes(target, build_dir())
-                                 : project.sources(target, build_dir());
-    for (std::string& entry : list) {
-      entry = relative(entry);
+    std::string reply;
+    std::error_code error;
+    for (const auto& file :
+         std::filesystem::directory_iterator(build_dir() + "/.cmake/api/v1/reply", error)) {
+      if (file.path().filename().string().rfind("target-" + target + "-", 0) == 0) {
+        reply += read_file(file.path().string()).value_or("");
+      }
+    }
+    std::vector<std::string> groups;
+    for (const std::string& group : array_objects(reply, "sourceGroups")) {
+      groups.push_back(member(group, "name"));
+    }
+    std::map<std::string, std::string> by_path;
+    for (const std::string& source : array_objects(reply, "sources")) {
+      std::size_t index = std::stoul("0" + member(source, "sourceGroupIndex"));
+      by_path[member(source, "path")] = index < groups.size() ? groups[index] : "?";
+    }
+    for (const auto& [source, group] : by_path) {
+      list.push_back(source + "=" + group);
     }
     return list;
   }
 
   void expect(const Entry& entry) {
-    const std::string where = case_file();
-    if (entry.text == "nothing to do") {
-      if (!last_is_build_) {
-        fault(entry, "follows no build");
-      } else if (did_work(last_)) {
-        ADD_FAILURE_AT(where.c_str(), entry.line) << "the build did something:\n" << last_.out;
-      }
-      return;
-    }
-    // "<subject> [<argument>] [<verb>]: <value>", or with no value.
-    std::size_t colon = std::string::npos;
-    for (std::size_t at = 0; (at = entry.text.find(':', at)) != std::string::npos; ++at) {
-      if (at + 1 == entry.text.size() || entry.text[at + 1] == ' ') {
-        colon = at;
-        break;
-      }
-    }
-    std::vector<std::string> head;
+    Expectation expectation;
     std::string why;
-    if (!words_of(entry.text.substr(0, colon), head, why)) {
+    if (!read_expectation(entry, expectation, why)) {
       fault(entry, why);
-      return;
+    } else if (is_one_of(expectation.subject, k_list_subjects)) {
+      expect_list(entry, expectation);
+    } else if (!expectation.has_value) {
+      expect_state(entry, expectation);
+    } else {
+      expect_text(entry, expectation);
     }
-    const std::string& subject = head[0];
-    bool takes_argument = subject != "stdout" && subject != "stderr";
-    if (takes_argument && head.size() < 2) {
-      fault(entry, subject + " names nothing");
-      return;
-    }
-    std::string argument = takes_argument ? replaced(head[1]) : "";
-    std::string label = subject + (takes_argument ? " " + argument : "");
-    std::string verb = joined(head, takes_argument ? 2 : 1);
-    std::string raw_value = colon == std::string::npos || colon + 2 > entry.text.size()
-                                ? ""
-                                : entry.text.substr(colon + 2);
-    bool is_list = subject == "includes" || subject == "sources" || subject == "groups";
+  }
 
-    if (is_list) {
-      if (colon == std::string::npos ||
-          !(verb.empty() || verb == "in any order" || verb == "holds")) {
-        fault(entry, "a list is compared with ':', 'in any order:' or 'holds:'");
+  void expect_list(const Entry& entry, const Expectation& e) {
+    if (!e.has_value || !is_one_of(e.comparison, {"", "in any order", "holds"})) {
+      fault(entry, "a list is compared with ':', 'in any order:' or 'holds:'");
+      return;
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : e.lines) {
+      std::string decoded;
+      std::string why;
+      if (!unescape(line, decoded, why)) {
+        fault(entry, why);
         return;
       }
-      std::vector<std::string> expected;
-      std::vector<std::string> lines = entry.more;
-      if (!raw_value.empty()) {
-        lines.insert(lines.begin(), raw_value);
-      }
-      for (const std::string& line : lines) {
-        std::string decoded;
-        if (!unescape(line.substr(line.find_first_not_of(' ') == std::string::npos
-                                      ? line.size()
-                                      : line.find_first_not_of(' ')),
-                      decoded, why)) {
-          fault(entry, why);
-          return;
-        }
-        expected.push_back(replaced(decoded));
-      }
-      std::vector<std::string> actual = subject_list(subject, argument);
-      bool good = true;
-      if (verb.empty()) {
-        good = actual == expected;
-      } else if (verb == "in any order") {
-        good = sorted(actual) == sorted(expected);
-      } else {
-        for (const std::string& each : expected) {
-          good = good && std::find(actual.begin(), actual.end(), each) != actual.end();
-        }
-      }
-      if (!good) {
-        ADD_FAILURE_AT(where.c_str(), entry.line)
-            << label << (verb.empty() ? "" : " (" + verb + ")") << "\nexpected:\n"
-            << shown(expected) << "seen:\n"
-            << shown(actual);
-      }
-      return;
+      expected.push_back(replaced(decoded));
     }
+    std::vector<std::string> seen = list_of(e.subject, e.argument);
+    bool good = true;
+    if (e.comparison.empty()) {
+      good = seen == expected;
+    } else if (e.comparison == "in any order") {
+      good = sorted(seen) == sorted(expected);
+    } else {
+      for (const std::string& each : expected) {
+        good = good && std::find(seen.begin(), seen.end(), each) != seen.end();
+      }
+    }
+    if (!good) {
+      ADD_FAILURE_AT(case_file().c_str(), entry.line) << entry.text << "\nexpected:\n"
+                                                      << shown(expected) << "seen:\n"
+                                                      << shown(seen);
+    }
+  }
 
-    std::string text;
-    bool exists = subject_text(subject, argument, text);
-    if (colon == std::string::npos) {
-      if (verb == "is missing" && subject == "file") {
-        struct stat status {};
-        if (lstat(path(argument).c_str(), &status) == 0) {
-          ADD_FAILURE_AT(where.c_str(), entry.line) << argument << " is there";
-        }
-      } else if (verb == "is empty") {
-        if (!exists || !text.empty()) {
-          ADD_FAILURE_AT(where.c_str(), entry.line)
-              << label << (exists ? " is not empty:\n" + text : " is missing");
-        }
-      } else {
-        fault(entry, "an expectation without ':' is 'is empty' or 'is missing'");
+  // "is empty", "is missing"
+  void expect_state(const Entry& entry, const Expectation& e) {
+    if (e.subject == "file" && e.comparison == "is missing") {
+      struct stat status {};
+      if (lstat(path(e.argument).c_str(), &status) == 0) {
+        ADD_FAILURE_AT(case_file().c_str(), entry.line) << e.argument << " is there";
       }
-      return;
-    }
-    if (!exists) {
-      ADD_FAILURE_AT(where.c_str(), entry.line) << label << " is missing";
-      return;
-    }
-    if (verb == "matches") {
-      std::string pattern = raw_value;
-      for (const std::string& line : entry.more) {
-        pattern += (pattern.empty() ? "" : " ") +
-                   line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    } else if (e.comparison == "is empty") {
+      std::optional<std::string> text = text_of(e.subject, e.argument);
+      if (!text || !text->empty()) {
+        ADD_FAILURE_AT(case_file().c_str(), entry.line)
+            << entry.text << (text ? ", but it holds:\n" + *text : ", but it is missing");
       }
-      if (!std::regex_search(flat(text), std::regex(replaced(pattern, true)))) {
-        ADD_FAILURE_AT(where.c_str(), entry.line) << label << " does not match " << pattern << ":\n"
-                                                  << text;
-      }
-      return;
+    } else {
+      fault(entry, "an expectation without ':' is 'is empty' or 'file <path> is missing'");
     }
+  }
+
+  void expect_text(const Entry& entry, const Expectation& e) {
+    // A regular expression is written as it is; any other value with its
+    // escapes. Either may go on over the lines below, joined with a space.
     std::string value;
-    if (!unescape(raw_value, value, why)) {
-      fault(entry, why);
-      return;
-    }
-    for (const std::string& line : entry.more) {
-      std::string decoded;
-      if (!unescape(line.substr(std::min(line.find_first_not_of(' '), line.size())), decoded,
-                    why)) {
+    for (const std::string& line : e.lines) {
+      std::string decoded = line;
+      std::string why;
+      if (e.comparison != "matches" && !unescape(line, decoded, why)) {
         fault(entry, why);
         return;
       }
       value += (value.empty() ? "" : " ") + decoded;
     }
-    value = replaced(value);
+    value = replaced(value, e.comparison == "matches");
+    std::optional<std::string> text = text_of(e.subject, e.argument);
+    if (!text) {
+      ADD_FAILURE_AT(case_file().c_str(), entry.line) << entry.text << ": it is missing";
+      return;
+    }
     bool good = true;
-    if (verb.empty()) {
-      good = flat(text).find(flat(value)) != std::string::npos;
-    } else if (verb == "lacks") {
-      good = flat(text).find(flat(value)) == std::string::npos;
-    } else if (verb == "is") {
-      good = text == value;
-    } else if (verb == "line" || verb == "lacks line") {
-      std::vector<std::string> lines = split(text, '\n');
-      good = (std::find(lines.begin(), lines.end(), value) != lines.end()) == (verb == "line");
-    } else if (verb == "same as" && subject == "file") {
-      std::optional<std::string> other = read_file(path(value));
-      good = other.has_value() && *other == text;
-    } else if (verb.rfind("count ", 0) == 0) {
-      good = count_of(flat(text), flat(value)) == std::atoi(verb.substr(6).c_str());
+    const std::string& c = e.comparison;
+    if (c.empty() || c == "lacks") {
+      good = (flat(*text).find(flat(value)) != std::string::npos) == c.empty();
+    } else if (c == "is") {
+      good = *text == value;
+    } else if (c == "line" || c == "lacks line") {
+      std::vector<std::string> lines = split(*text, '\n');
+      good = (std::find(lines.begin(), lines.end(), value) != lines.end()) == (c == "line");
+    } else if (c.rfind("count ", 0) == 0) {
+      good = count_of(flat(*text), flat(value)) == std::atoi(c.substr(6).c_str());
+    } else if (c == "matches") {
+      try {
+        good = std::regex_search(flat(*text), std::regex(value));
+      } catch (const std::regex_error& error) {
+        fault(entry, std::string("not a regular expression: ") + error.what());
+        return;
+      }
+    } else if (c == "same as" && e.subject == "file") {
+      good = read_file(path(value)) == text;
     } else {
-      fault(entry, "'" + verb + "' is no comparison of a text");
+      fault(entry, "'" + c + "' is no comparison of a text");
       return;
     }
     if (!good) {
-      ADD_FAILURE_AT(where.c_str(), entry.line)
-          << label << (verb.empty() ? "" : " (" + verb + ")") << ": " << value << "\nseen:\n"
-          << (subject == "file" && verb == "same as" ? "" : text);
+      ADD_FAILURE_AT(case_file().c_str(), entry.line)
+          << entry.text << "\nseen:\n"
+          << (c == "same as" ? "(another text)" : *text);
     }
   }
 
@@ -706,23 +754,7 @@ TEST(CMakeCase, Runs) {
   std::optional<std::string> text = read_file(g_folder + "/case.txt");
   ASSERT_TRUE(text.has_value()) << g_folder << " has no case.txt";
   std::vector<Entry> entries = read_entries(*text);
-  Settings settings;
-  for (const Entry& entry : entries) {
-    std::string word = first_word(entry.text);
-    std::string value = entry.text.substr(std::min(word.size() + 1, entry.text.size()));
-    if (word == "generators:") {
-      settings.generators.clear();
-      for (std::string name : split(value, ',')) {
-        name.erase(0, name.find_first_not_of(' '));
-        name.erase(name.find_last_not_of(' ') + 1);
-        settings.generators.push_back(name);
-      }
-    } else if (word == "source:") {
-      settings.source = value;
-    } else if (word == "environment:") {
-      settings.environment.push_back(value);
-    }
-  }
+  Settings settings = read_settings(entries);
   for (const std::string& generator : settings.generators) {
     SCOPED_TRACE(generator);
     TempDir temp;
