@@ -2,30 +2,25 @@
 # The Windows program on real trees under Wine: the trees, links, drive
 # mappings and locales are made on the Linux side.
 #
-#   tests/windows/end_to_end.sh path/to/fernwright.exe path/to/windows_probe.exe
+#   tests/windows/end_to_end.sh path/to/fernwright.exe path/to/windows_probe.exe [CASE...]
 #
-# Run it through tests/windows/with-wine, which sets up WINEPREFIX. Wine lists
-# a directory's entries sorted, as NTFS does, so the expected orders below are
-# sorted ones.
+# Each case is a function test_<case> below, reported on its own (see
+# cases.sh); the CASEs named run alone. Run it through tests/windows/with-wine,
+# which sets up WINEPREFIX. Wine lists a directory's entries sorted, as NTFS
+# does, so the expected orders below are sorted ones.
 set -u
 
 exe=$(realpath "$1")
 probe=$(realpath "$2")
+shift 2
 : "${WINEPREFIX:?run this through tests/windows/with-wine}"
 work=$(mktemp -d)
-drive_link=""
 cleanup() {
-  [ -n "$drive_link" ] && rm -f "$drive_link"
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/cases.sh"
 
 # Runs the program in directory $1 with the environment settings that follow;
 # leaves status, out and err behind.
@@ -411,16 +406,7 @@ test_manifest() {
     "supportedOS 7" "supportedOS 8" "supportedOS 8.1" "supportedOS 10"
 }
 
-for test in test_example_tree test_paths_past_max_path test_directory_link_not_entered test_names_cmake_reads_specially \
-  test_drive_root test_utf8_under_every_code_page test_directory_swapped_for_a_link \
-  test_held_open_old_file test_runs_at_once test_name_set_aside_taken test_old_file_being_read \
-  test_read_only_old_file \
-  test_output_name_is_a_directory test_name_ending_in_a_dot test_manifest; do
-  before=$failures
-  $test
-  [ "$failures" -eq "$before" ] && echo "ok: $test"
-done
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
+run_cases example_tree paths_past_max_path directory_link_not_entered names_cmake_reads_specially \
+  drive_root utf8_under_every_code_page directory_swapped_for_a_link held_open_old_file \
+  runs_at_once name_set_aside_taken old_file_being_read read_only_old_file \
+  output_name_is_a_directory name_ending_in_a_dot manifest -- "$@"
