@@ -225,8 +225,7 @@ class FakeSource final : public DirectorySource {
 };
 
 NativeString start_path() {
-  return k_windows_paths ? native("C:\\work\\proj")
-                                                   : native("/work/proj");
+  return k_windows_paths ? native("C:\\work\\proj") : native("/work/proj");
 }
 
 // "proj/..." for a path of the walk.
