@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -351,16 +352,23 @@ std::string msvc_definition(std::string_view text) {
 
 class LineReader {
  public:
-  LineReader(const Compiler& compiler, Reading& reading, std::string& error)
+  LineReader(const CompilerProgram& compiler, Reading& reading, std::string& error)
       : compiler_(compiler), reading_(reading), error_(error) {}
 
   bool read(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      if (!read_one(arguments, i)) {
-        return false;
-      }
+    const std::vector<std::string>* outer_arguments = arguments_;
+    std::size_t outer_next = next_;
+    arguments_ = &arguments;
+    bool read_all = true;
+    for (std::size_t i = 0; i < arguments.size() && read_all; i = next_) {
+      next_ = i + 1;
+      std::size_t at = i;
+      read_all = read_one(arguments, at);
+      next_ = std::max(next_, at + 1);
     }
-    return true;
+    arguments_ = outer_arguments;
+    next_ = outer_next;
+    return read_all;
   }
 
  private:
@@ -390,6 +398,21 @@ class LineReader {
       i = arguments.size();  // the rest is the linker's
       return true;
     }
+    if (compiler_.style == CompilerStyle::clang_cl && row == nullptr &&
+        (starts_with(argument, "/clang:") || starts_with(argument, "-clang:"))) {
+      // Handed to the GNU-style driver within: asked of the compiler, and
+      // read for what no macro shows (/clang:-trigraphs).
+      std::string_view inner = std::string_view(argument).substr(7);
+      std::string_view ignored;
+      const OptionRow* within =
+          find_option(k_gnu_options, std::size(k_gnu_options), inner, ignored);
+      if (within != nullptr && (within->action == Action::trigraphs_on ||
+                                within->action == Action::trigraphs_off ||
+                                within->action == Action::ms_compatibility_on ||
+                                within->action == Action::ms_compatibility_off)) {
+        return act(*within, std::string(inner), {}, {argument});
+      }
+    }
     if (row == nullptr) {
       reading_.view.push_back(argument);
       return true;
@@ -409,6 +432,7 @@ class LineReader {
       }
       value = arguments[++i];
       taken.push_back(value);
+      next_ = i + 1;
     }
     return act(*row, argument, value, taken);
   }
@@ -527,7 +551,12 @@ class LineReader {
       case Action::preprocessor: {
         std::vector<std::string> parts;
         if (argument == "-Xpreprocessor") {
+          // One argument each: -Xpreprocessor -MD -Xpreprocessor x.d.
           parts.push_back(value);
+          while (next_ + 1 < arguments_->size() && (*arguments_)[next_] == "-Xpreprocessor") {
+            parts.push_back((*arguments_)[next_ + 1]);
+            next_ += 2;
+          }
         } else {
           std::size_t at = 0;
           while (at <= value.size()) {
@@ -551,13 +580,15 @@ class LineReader {
     return true;
   }
 
-  const Compiler& compiler_;
+  const CompilerProgram& compiler_;
   Reading& reading_;
   std::string& error_;
   bool in_preprocessor_ = false;  // reading the parts of -Wp, or -Xpreprocessor
+  const std::vector<std::string>* arguments_ = nullptr;  // those being read
+  std::size_t next_ = 0;                                 // the one to read next
 };
 
-bool read_line(const Compiler& compiler, const CompileLine& line, Reading& reading,
+bool read_line(const CompilerProgram& compiler, const CompileArguments& line, Reading& reading,
                std::string& error) {
   reading = Reading{};
   if (!is_msvc_like(compiler.style) && !line.sysroot.empty()) {
@@ -586,7 +617,7 @@ bool read_line(const Compiler& compiler, const CompileLine& line, Reading& readi
   return true;
 }
 
-bool check_language(const Compiler& compiler, Language language, std::string& error) {
+bool check_language(const CompilerProgram& compiler, Language language, std::string& error) {
   if (language == Language::assembler && is_msvc_like(compiler.style)) {
     error = std::string("assembler is not preprocessed by ") +
             (compiler.style == CompilerStyle::msvc ? "MSVC" : "clang-cl") + " '" + compiler.path +
@@ -651,23 +682,6 @@ bool parse_macro_definition(std::string_view text, MacroDefinition& macro) {
 
 namespace {
 
-std::string first_lines(std::string_view text, std::size_t count) {
-  std::string out;
-  for (std::string_view line : lines_of(text)) {
-    if (line.empty()) {
-      continue;
-    }
-    if (count-- == 0) {
-      out += " ...";
-      break;
-    }
-    if (!out.empty()) {
-      out += " | ";
-    }
-    out.append(line);
-  }
-  return out.empty() ? "it printed nothing" : out;
-}
 
 const MacroDefinition* find_macro(const std::vector<MacroDefinition>& macros,
                                   std::string_view name) {
@@ -773,6 +787,30 @@ int version_major(const std::string& version) {
 }
 
 }  // namespace
+
+std::string compiler_message(std::string_view errors) {
+  std::vector<std::string_view> lines;
+  for (std::string_view line : lines_of(errors)) {
+    if (line.find("error:") != std::string_view::npos && lines.size() < 3) {
+      lines.push_back(line);
+    }
+  }
+  if (lines.empty()) {
+    for (std::string_view line : lines_of(errors)) {
+      if (!line.empty() && lines.size() < 4) {
+        lines.push_back(line);
+      }
+    }
+  }
+  std::string out;
+  for (std::string_view line : lines) {
+    if (!out.empty()) {
+      out += " | ";
+    }
+    out.append(line);
+  }
+  return out.empty() ? "it printed nothing" : out;
+}
 
 bool compiler_style(std::string_view id, std::string_view frontend_variant, CompilerStyle& style,
                     std::string& error) {
@@ -889,7 +927,7 @@ std::vector<std::string> split_windows_command(std::string_view text) {
   return arguments;
 }
 
-bool compiler_view_arguments(const Compiler& compiler, Language language, const CompileLine& line,
+bool compiler_view_arguments(const CompilerProgram& compiler, Language language, const CompileArguments& line,
                              std::vector<std::string>& arguments, std::string& error) {
   if (!check_language(compiler, language, error)) {
     return false;
@@ -902,7 +940,7 @@ bool compiler_view_arguments(const Compiler& compiler, Language language, const 
   return true;
 }
 
-std::vector<std::string> compiler_query_arguments(const Compiler& compiler, Language language,
+std::vector<std::string> compiler_query_arguments(const CompilerProgram& compiler, Language language,
                                                   const std::vector<std::string>& view_arguments,
                                                   const std::string& marker,
                                                   const std::string& input) {
@@ -920,7 +958,7 @@ std::vector<std::string> compiler_query_arguments(const Compiler& compiler, Lang
   return arguments;
 }
 
-bool parse_compiler_answer(const Compiler& compiler, std::string_view output,
+bool parse_compiler_answer(const CompilerProgram& compiler, std::string_view output,
                            std::string_view errors, std::string_view marker, CompilerView& view,
                            std::string& error) {
   view = CompilerView{};
@@ -983,7 +1021,7 @@ bool parse_compiler_answer(const Compiler& compiler, std::string_view output,
     angled.push_back(std::move(entry));
   }
   if (part != Part::done) {
-    error = "the compiler '" + compiler.path + "' gave no search list: " + first_lines(errors, 4);
+    error = "the compiler '" + compiler.path + "' gave no search list: " + compiler_message(errors);
     return false;
   }
   view.angled = std::move(angled);
@@ -1002,7 +1040,7 @@ std::vector<std::string> msvc_environment_names(const std::vector<std::string>& 
   return names;
 }
 
-bool msvc_view(const Compiler& compiler, Language language,
+bool msvc_view(const CompilerProgram& compiler, Language language,
                const std::vector<std::string>& view_arguments,
                const std::map<std::string, std::string>& environment, CompilerView& view,
                std::string& error) {
@@ -1206,7 +1244,7 @@ bool msvc_view(const Compiler& compiler, Language language,
   return true;
 }
 
-bool model_preprocessing(const Compiler& compiler, Language language, const CompileLine& line,
+bool model_preprocessing(const CompilerProgram& compiler, Language language, const CompileArguments& line,
                          const CompilerView& view, Preprocessing& preprocessing,
                          std::string& error) {
   if (!check_language(compiler, language, error)) {
@@ -1267,11 +1305,16 @@ bool model_preprocessing(const Compiler& compiler, Language language, const Comp
     preprocessing.quoted = std::move(quoted);
     preprocessing.angled = std::move(angled);
   } else {
-    std::unordered_set<std::string> system_keys;
+    // A line's copy of the compiler's own directory (-isystem /usr/include)
+    // takes its place earlier, and stays the toolchain's.
+    std::unordered_map<std::string, std::size_t> system_keys;
     std::vector<SearchDirectory> kept;
     for (SearchDirectory& directory : system) {
-      if (system_keys.insert(directory_key(directory, windows)).second) {
+      auto [at, added] = system_keys.emplace(directory_key(directory, windows), kept.size());
+      if (added) {
         kept.push_back(std::move(directory));
+      } else if (directory.compiler) {
+        kept[at->second].compiler = true;
       }
     }
     system = std::move(kept);
@@ -1336,7 +1379,8 @@ bool model_preprocessing(const Compiler& compiler, Language language, const Comp
     bool ms = reading.ms_compatibility == Switch::unset
                   ? find_macro(macros, "_MSC_VER") != nullptr
                   : reading.ms_compatibility == Switch::on;
-    bool iso_trigraphs = strict && !ms && (!cplusplus || version < 201703L);
+    // MS compatibility is no ISO mode: Clang defines no __STRICT_ANSI__ there.
+    bool iso_trigraphs = strict && (!cplusplus || version < 201703L);
     lexing.trigraphs =
         reading.trigraphs == Switch::unset ? iso_trigraphs : reading.trigraphs == Switch::on;
     lexing.raw_strings = cplusplus && version >= 201103L;

@@ -50,7 +50,7 @@ enum class Language {
 bool language_named(std::string_view name, Language& language, std::string& error);
 
 // The compiler a target's language is compiled with.
-struct Compiler {
+struct CompilerProgram {
   std::string path;  // CMAKE_<LANG>_COMPILER: the program run (absolute, as CMake gives it)
   CompilerStyle style = CompilerStyle::gnu;
   std::string version;  // CMAKE_<LANG>_COMPILER_VERSION ("12.2.0"; MSVC "19.38.33134.0")
@@ -81,7 +81,7 @@ std::vector<std::string> split_unix_command(std::string_view text);
 std::vector<std::string> split_windows_command(std::string_view text);
 
 // What the compile line has beyond the compiler's path.
-struct CompileLine {
+struct CompileArguments {
   // The arguments in the order the compiler gets them (CMake's Ninja rule:
   // $DEFINES $INCLUDES $FLAGS, i.e. the definitions, the target's -I then
   // its -isystem directories, then CMAKE_<LANG>_FLAGS, the configuration's
@@ -217,7 +217,7 @@ struct Preprocessing {
 // -g, -x). -Wp,a,b and -Xpreprocessor a are read as a and b. With
 // line.sysroot first as --sysroot=. Equal results ask the compiler once
 // (compiler_query.h). False when an option lacks its argument, naming it.
-bool compiler_view_arguments(const Compiler& compiler, Language language, const CompileLine& line,
+bool compiler_view_arguments(const CompilerProgram& compiler, Language language, const CompileArguments& line,
                              std::vector<std::string>& arguments, std::string& error);
 
 // The arguments that ask a GNU-style or clang-cl compiler for its view of
@@ -227,10 +227,15 @@ bool compiler_view_arguments(const Compiler& compiler, Language language, const 
 // assembler-with-cpp <input>` (clang-cl: /E /clang:-dM -v /Tc|/Tp<input>).
 // `marker` must be an existing directory that no flag names, `input` an
 // empty file. The compiler's path comes first.
-std::vector<std::string> compiler_query_arguments(const Compiler& compiler, Language language,
+std::vector<std::string> compiler_query_arguments(const CompilerProgram& compiler, Language language,
                                                   const std::vector<std::string>& view_arguments,
                                                   const std::string& marker,
                                                   const std::string& input);
+
+// What a compiler's standard error says of its failure, for a message:
+// its lines that say "error:" (at most 3), else its first 4 lines, joined by
+// " | "; "it printed nothing" for none.
+std::string compiler_message(std::string_view errors);
 
 // One line of `-dM` with its "#define " taken off: "NAME body",
 // "NAME(params) body" or "NAME". False for a line that does not begin with
@@ -243,10 +248,10 @@ bool parse_macro_definition(std::string_view text, MacroDefinition& macro);
 // <...> search starts here:` and `End of search list.`, one a line after a
 // space, " (framework directory)" or " (headermap)" after a framework or a
 // header map. The entries before `marker` go to CompilerView::leading, the
-// marker itself is dropped. False, quoting the compiler's first lines of
-// standard error, when the search list is not there (a compiler that
+// marker itself is dropped. False, with compiler_message, when the search
+// list is not there (a compiler that
 // printed something else, or in another language: run it with LC_ALL=C).
-bool parse_compiler_answer(const Compiler& compiler, std::string_view output,
+bool parse_compiler_answer(const CompilerProgram& compiler, std::string_view output,
                            std::string_view errors, std::string_view marker, CompilerView& view,
                            std::string& error);
 
@@ -271,7 +276,7 @@ std::vector<std::string> msvc_environment_names(const std::vector<std::string>& 
 // `environment` holds the values of msvc_environment_names (a missing name
 // is empty). False for an architecture that is not known, naming where it
 // was looked for, or a version that is not "major.minor...".
-bool msvc_view(const Compiler& compiler, Language language,
+bool msvc_view(const CompilerProgram& compiler, Language language,
                const std::vector<std::string>& view_arguments,
                const std::map<std::string, std::string>& environment, CompilerView& view,
                std::string& error);
@@ -286,8 +291,8 @@ bool msvc_view(const Compiler& compiler, Language language,
 // quoted_skips_own_directory. MSVC and clang-cl: /I and -I, then
 // /external:I, then the view's directories (cl.exe: untested). The
 // standard from the view's macros; lexing as GCC 12 and Clang 14 do it:
-// trigraphs in ISO modes before C++17 (not in Clang's MS compatibility,
-// not for GCC's assembler) or with -trigraphs (Clang: -ftrigraphs and
+// trigraphs in ISO modes (__STRICT_ANSI__, which Clang's MS compatibility
+// never defines) before C++17, not for GCC's assembler, or with -trigraphs (Clang: -ftrigraphs and
 // -fno-trigraphs, last wins; clang-cl /Zc:trigraphs[-]); raw strings in
 // C++11 on and, for GCC, in gnu99 and later C; digit separators in C++14
 // on and in C2x; for assembler GCC has neither, Clang reads as the -std
@@ -298,7 +303,7 @@ bool msvc_view(const Compiler& compiler, Language language,
 // 1903 on); the Windows ones untested. False when an option lacks its
 // argument, for -I- with Clang (which refuses it) and for a
 // /source-charset: that is not known, naming it.
-bool model_preprocessing(const Compiler& compiler, Language language, const CompileLine& line,
+bool model_preprocessing(const CompilerProgram& compiler, Language language, const CompileArguments& line,
                          const CompilerView& view, Preprocessing& preprocessing,
                          std::string& error);
 

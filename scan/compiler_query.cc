@@ -199,31 +199,6 @@ bool parse_answer(std::string_view text, CompilerView& view) {
   return true;
 }
 
-std::string first_error_lines(const std::string& errors) {
-  std::string out;
-  std::size_t at = 0;
-  for (int lines = 0; lines < 4 && at < errors.size();) {
-    std::size_t end = errors.find('\n', at);
-    if (end == std::string::npos) {
-      end = errors.size();
-    }
-    std::string_view line(errors.data() + at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (line.empty()) {
-      continue;
-    }
-    if (!out.empty()) {
-      out += " | ";
-    }
-    out.append(line);
-    ++lines;
-  }
-  return out.empty() ? "it printed nothing" : out;
-}
-
 class HostCompilerSystem final : public CompilerSystem {
  public:
   bool run(const std::vector<std::string>& arguments,
@@ -296,7 +271,7 @@ std::string CompilerViews::environment_of(const std::string& name) {
   return value;
 }
 
-bool CompilerViews::view(const Compiler& compiler, Language language,
+bool CompilerViews::view(const CompilerProgram& compiler, Language language,
                          const std::vector<std::string>& view_arguments, CompilerView& view,
                          std::string& error) {
   if (compiler.style == CompilerStyle::msvc) {
@@ -366,7 +341,7 @@ bool CompilerViews::view(const Compiler& compiler, Language language,
   ++compilers_run_;
   if (status != 0) {
     error = "the compiler '" + compiler.path + "' failed (exit status " + std::to_string(status) +
-            "): " + first_error_lines(errors);
+            "): " + compiler_message(errors);
     return false;
   }
   if (!parse_compiler_answer(compiler, output, errors, cache_directory_, view, error)) {
@@ -379,8 +354,8 @@ bool CompilerViews::view(const Compiler& compiler, Language language,
   return true;
 }
 
-bool preprocessing_of(CompilerViews& views, const Compiler& compiler, Language language,
-                      const CompileLine& line, Preprocessing& preprocessing, std::string& error) {
+bool preprocessing_of(CompilerViews& views, const CompilerProgram& compiler, Language language,
+                      const CompileArguments& line, Preprocessing& preprocessing, std::string& error) {
   std::vector<std::string> arguments;
   CompilerView view;
   return compiler_view_arguments(compiler, language, line, arguments, error) &&

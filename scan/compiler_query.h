@@ -81,7 +81,7 @@ class CompilerViews {
   // object. False, naming the compiler's path, when the compiler cannot be
   // started or stamped, exits with a failure (with its first lines of
   // standard error), gives no search list, or the cache cannot be written.
-  bool view(const Compiler& compiler, Language language,
+  bool view(const CompilerProgram& compiler, Language language,
             const std::vector<std::string>& view_arguments, CompilerView& view,
             std::string& error);
 
@@ -108,7 +108,7 @@ std::vector<std::string> compiler_environment_names(CompilerStyle style);
 
 // What the preprocessor does for `line`: its view arguments, the view
 // (asked through `views`), and the model. False with the first error.
-bool preprocessing_of(CompilerViews& views, const Compiler& compiler, Language language,
-                      const CompileLine& line, Preprocessing& preprocessing, std::string& error);
+bool preprocessing_of(CompilerViews& views, const CompilerProgram& compiler, Language language,
+                      const CompileArguments& line, Preprocessing& preprocessing, std::string& error);
 
 }  // namespace fernwright::scan
