@@ -145,9 +145,9 @@ enum class Action {
   trigraphs_off,        // -fno-trigraphs: also asked
   ms_compatibility_on,  // -fms-compatibility: also asked
   ms_compatibility_off,
-  preprocessor,         // -Wp,a,b and -Xpreprocessor a: read as a and b
-  drop,                 // cannot change the view, or would write a file
-  view,                 // asked of the compiler
+  preprocessor,  // -Wp,a,b and -Xpreprocessor a: read as a and b
+  drop,          // cannot change the view, or would write a file
+  view,          // asked of the compiler
 };
 
 struct OptionRow {
@@ -406,10 +406,10 @@ class LineReader {
       std::string_view ignored;
       const OptionRow* within =
           find_option(k_gnu_options, std::size(k_gnu_options), inner, ignored);
-      if (within != nullptr && (within->action == Action::trigraphs_on ||
-                                within->action == Action::trigraphs_off ||
-                                within->action == Action::ms_compatibility_on ||
-                                within->action == Action::ms_compatibility_off)) {
+      if (within != nullptr &&
+          (within->action == Action::trigraphs_on || within->action == Action::trigraphs_off ||
+           within->action == Action::ms_compatibility_on ||
+           within->action == Action::ms_compatibility_off)) {
         return act(*within, std::string(inner), {}, {argument});
       }
     }
@@ -419,8 +419,8 @@ class LineReader {
     }
     std::string value(joined);
     bool has_value = !joined.empty();
-    bool takes_value = row->arity == Arity::separate ||
-                       (row->arity == Arity::joined_or_separate && !has_value);
+    bool takes_value =
+        row->arity == Arity::separate || (row->arity == Arity::joined_or_separate && !has_value);
     if (in_preprocessor_ && (argument == "-MD" || argument == "-MMD")) {
       takes_value = true;  // the preprocessor's own -MD names its file (-Wp,-MD,x.d)
     }
@@ -440,7 +440,8 @@ class LineReader {
   void add(Chain chain, int group, const std::string& path, bool sysroot_prefix,
            SearchDirectory::Kind kind = SearchDirectory::Kind::directory) {
     Entry entry;
-    entry.directory.path = given_path(path, compiler_.windows_host || is_msvc_like(compiler_.style));
+    entry.directory.path =
+        given_path(path, compiler_.windows_host || is_msvc_like(compiler_.style));
     entry.directory.kind = kind;
     entry.directory.system = chain == Chain::system || chain == Chain::after;
     entry.chain = chain;
@@ -682,7 +683,6 @@ bool parse_macro_definition(std::string_view text, MacroDefinition& macro) {
 
 namespace {
 
-
 const MacroDefinition* find_macro(const std::vector<MacroDefinition>& macros,
                                   std::string_view name) {
   for (const MacroDefinition& macro : macros) {
@@ -764,7 +764,7 @@ unsigned charset_code_page(const std::string& name) {
     return number(std::string_view(name).substr(2));
   }
   static const std::pair<std::string_view, unsigned> k_names[] = {
-      {"shift_jis", 932},     {"gb2312", 936},       {"big5", 950},
+      {"shift_jis", 932},      {"gb2312", 936},       {"big5", 950},
       {"ks_c_5601-1987", 949}, {"iso-8859-1", 28591}, {"us-ascii", 20127},
   };
   for (const auto& [known, page] : k_names) {
@@ -927,8 +927,9 @@ std::vector<std::string> split_windows_command(std::string_view text) {
   return arguments;
 }
 
-bool compiler_view_arguments(const CompilerProgram& compiler, Language language, const CompileArguments& line,
-                             std::vector<std::string>& arguments, std::string& error) {
+bool compiler_view_arguments(const CompilerProgram& compiler, Language language,
+                             const CompileArguments& line, std::vector<std::string>& arguments,
+                             std::string& error) {
   if (!check_language(compiler, language, error)) {
     return false;
   }
@@ -940,7 +941,8 @@ bool compiler_view_arguments(const CompilerProgram& compiler, Language language,
   return true;
 }
 
-std::vector<std::string> compiler_query_arguments(const CompilerProgram& compiler, Language language,
+std::vector<std::string> compiler_query_arguments(const CompilerProgram& compiler,
+                                                  Language language,
                                                   const std::vector<std::string>& view_arguments,
                                                   const std::string& marker,
                                                   const std::string& input) {
@@ -1075,8 +1077,8 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
   if (architecture.empty()) {
     std::string path = given_path(compiler.path, true);
     std::size_t slash = path.rfind('/');
-    std::size_t before = slash == std::string::npos || slash == 0 ? std::string::npos
-                                                                  : path.rfind('/', slash - 1);
+    std::size_t before =
+        slash == std::string::npos || slash == 0 ? std::string::npos : path.rfind('/', slash - 1);
     if (slash != std::string::npos) {
       std::size_t start = before == std::string::npos ? 0 : before + 1;
       architecture = lower(path.substr(start, slash - start));
@@ -1090,8 +1092,8 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
   }
   if (architecture != "x64" && architecture != "x86" && architecture != "arm64" &&
       architecture != "arm") {
-    error = "the architecture of MSVC '" + compiler.path + "' is not known from " + where +
-            " ('" + architecture + "'; x64, x86, arm64 or arm)";
+    error = "the architecture of MSVC '" + compiler.path + "' is not known from " + where + " ('" +
+            architecture + "'; x64, x86, arm64 or arm)";
     return false;
   }
 
@@ -1132,7 +1134,8 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
     } else if (msvc_option_value(argument, "EH", value)) {
       unwind = false;
       for (std::size_t i = 0; i < value.size(); ++i) {
-        if ((value[i] == 's' || value[i] == 'a') && (i + 1 >= value.size() || value[i + 1] != '-')) {
+        if ((value[i] == 's' || value[i] == 'a') &&
+            (i + 1 >= value.size() || value[i + 1] != '-')) {
           unwind = true;
         }
       }
@@ -1211,8 +1214,8 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
     define("_MSVC_TRADITIONAL", conforming_preprocessor || c_standard ? "0" : "1");
   }
   if (language == Language::cxx) {
-    std::string lang = standard == "c++17"      ? "201703L"
-                       : standard == "c++20"    ? "202002L"
+    std::string lang = standard == "c++17"       ? "201703L"
+                       : standard == "c++20"     ? "202002L"
                        : standard == "c++latest" ? "202004L"
                                                  : "201402L";
     define("_MSVC_LANG", lang);
@@ -1244,9 +1247,9 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
   return true;
 }
 
-bool model_preprocessing(const CompilerProgram& compiler, Language language, const CompileArguments& line,
-                         const CompilerView& view, Preprocessing& preprocessing,
-                         std::string& error) {
+bool model_preprocessing(const CompilerProgram& compiler, Language language,
+                         const CompileArguments& line, const CompilerView& view,
+                         Preprocessing& preprocessing, std::string& error) {
   if (!check_language(compiler, language, error)) {
     return false;
   }
@@ -1376,9 +1379,8 @@ bool model_preprocessing(const CompilerProgram& compiler, Language language, con
     }
     lexing.quoted_skips_own_directory = reading.split;
   } else {
-    bool ms = reading.ms_compatibility == Switch::unset
-                  ? find_macro(macros, "_MSC_VER") != nullptr
-                  : reading.ms_compatibility == Switch::on;
+    bool ms = reading.ms_compatibility == Switch::unset ? find_macro(macros, "_MSC_VER") != nullptr
+                                                        : reading.ms_compatibility == Switch::on;
     // MS compatibility is no ISO mode: Clang defines no __STRICT_ANSI__ there.
     bool iso_trigraphs = strict && (!cplusplus || version < 201703L);
     lexing.trigraphs =

@@ -105,8 +105,9 @@ struct SearchDirectory {
   // a relative one is relative to the compiler's working directory.
   std::string path;
   Kind kind = Kind::directory;
-  bool system = false;    // a system directory: -isystem, -idirafter, the compiler's own, /external:I
-  bool compiler = false;  // the compiler's own (its installation, its specs, INCLUDE), not the line's
+  bool system = false;  // a system directory: -isystem, -idirafter, the compiler's own, /external:I
+  bool compiler =
+      false;  // the compiler's own (its installation, its specs, INCLUDE), not the line's
 };
 
 // A file the compiler reads before the source, as if it were included on
@@ -201,9 +202,10 @@ struct Preprocessing {
   // out), where the compilers compare the directories themselves, so that
   // two spellings of one directory through a link both stay here.
   std::vector<SearchDirectory> angled;
-  std::vector<ForcedInclude> forced_includes;  // in the order read: every -imacros, then every -include
-  std::vector<MacroDefinition> predefined;     // the compiler's own, before the line's
-  std::vector<LineMacro> line_macros;          // then these, in order
+  std::vector<ForcedInclude>
+      forced_includes;  // in the order read: every -imacros, then every -include
+  std::vector<MacroDefinition> predefined;  // the compiler's own, before the line's
+  std::vector<LineMacro> line_macros;       // then these, in order
   LanguageStandard standard;
   Lexing lexing;
 };
@@ -217,8 +219,9 @@ struct Preprocessing {
 // -g, -x). -Wp,a,b and -Xpreprocessor a are read as a and b. With
 // line.sysroot first as --sysroot=. Equal results ask the compiler once
 // (compiler_query.h). False when an option lacks its argument, naming it.
-bool compiler_view_arguments(const CompilerProgram& compiler, Language language, const CompileArguments& line,
-                             std::vector<std::string>& arguments, std::string& error);
+bool compiler_view_arguments(const CompilerProgram& compiler, Language language,
+                             const CompileArguments& line, std::vector<std::string>& arguments,
+                             std::string& error);
 
 // The arguments that ask a GNU-style or clang-cl compiler for its view of
 // `view_arguments`: `-isystem <marker>` (clang-cl: /clang:-isystem<marker>)
@@ -227,7 +230,8 @@ bool compiler_view_arguments(const CompilerProgram& compiler, Language language,
 // assembler-with-cpp <input>` (clang-cl: /E /clang:-dM -v /Tc|/Tp<input>).
 // `marker` must be an existing directory that no flag names, `input` an
 // empty file. The compiler's path comes first.
-std::vector<std::string> compiler_query_arguments(const CompilerProgram& compiler, Language language,
+std::vector<std::string> compiler_query_arguments(const CompilerProgram& compiler,
+                                                  Language language,
                                                   const std::vector<std::string>& view_arguments,
                                                   const std::string& marker,
                                                   const std::string& input);
@@ -303,9 +307,9 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
 // 1903 on); the Windows ones untested. False when an option lacks its
 // argument, for -I- with Clang (which refuses it) and for a
 // /source-charset: that is not known, naming it.
-bool model_preprocessing(const CompilerProgram& compiler, Language language, const CompileArguments& line,
-                         const CompilerView& view, Preprocessing& preprocessing,
-                         std::string& error);
+bool model_preprocessing(const CompilerProgram& compiler, Language language,
+                         const CompileArguments& line, const CompilerView& view,
+                         Preprocessing& preprocessing, std::string& error);
 
 // The toolchain's own header directories as the target's compiler searches
 // them with its final flags: the entries of `preprocessing.angled` that are

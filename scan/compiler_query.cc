@@ -231,13 +231,19 @@ std::vector<std::string> compiler_environment_names(CompilerStyle style) {
     case CompilerStyle::gnu:
     case CompilerStyle::clang:
     case CompilerStyle::apple_clang:
-      return {"CPATH",         "C_INCLUDE_PATH", "CPLUS_INCLUDE_PATH", "OBJC_INCLUDE_PATH",
-              "GCC_EXEC_PREFIX", "COMPILER_PATH", "SDKROOT",           "DEVELOPER_DIR",
+      return {"CPATH",
+              "C_INCLUDE_PATH",
+              "CPLUS_INCLUDE_PATH",
+              "OBJC_INCLUDE_PATH",
+              "GCC_EXEC_PREFIX",
+              "COMPILER_PATH",
+              "SDKROOT",
+              "DEVELOPER_DIR",
               "MACOSX_DEPLOYMENT_TARGET"};
     case CompilerStyle::clang_cl:
-      return {"INCLUDE",      "EXTERNAL_INCLUDE",  "VCToolsInstallDir", "VCINSTALLDIR",
-              "VSINSTALLDIR", "WindowsSdkDir",     "WindowsSDKVersion", "UniversalCRTSdkDir",
-              "UCRTVersion"};
+      return {"INCLUDE",           "EXTERNAL_INCLUDE",   "VCToolsInstallDir",
+              "VCINSTALLDIR",      "VSINSTALLDIR",       "WindowsSdkDir",
+              "WindowsSDKVersion", "UniversalCRTSdkDir", "UCRTVersion"};
     case CompilerStyle::msvc:
       return {};
   }
@@ -355,7 +361,8 @@ bool CompilerViews::view(const CompilerProgram& compiler, Language language,
 }
 
 bool preprocessing_of(CompilerViews& views, const CompilerProgram& compiler, Language language,
-                      const CompileArguments& line, Preprocessing& preprocessing, std::string& error) {
+                      const CompileArguments& line, Preprocessing& preprocessing,
+                      std::string& error) {
   std::vector<std::string> arguments;
   CompilerView view;
   return compiler_view_arguments(compiler, language, line, arguments, error) &&

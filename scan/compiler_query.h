@@ -82,8 +82,7 @@ class CompilerViews {
   // started or stamped, exits with a failure (with its first lines of
   // standard error), gives no search list, or the cache cannot be written.
   bool view(const CompilerProgram& compiler, Language language,
-            const std::vector<std::string>& view_arguments, CompilerView& view,
-            std::string& error);
+            const std::vector<std::string>& view_arguments, CompilerView& view, std::string& error);
 
   // How many times a compiler was run by this object.
   std::size_t compilers_run() const { return compilers_run_; }
@@ -109,6 +108,7 @@ std::vector<std::string> compiler_environment_names(CompilerStyle style);
 // What the preprocessor does for `line`: its view arguments, the view
 // (asked through `views`), and the model. False with the first error.
 bool preprocessing_of(CompilerViews& views, const CompilerProgram& compiler, Language language,
-                      const CompileArguments& line, Preprocessing& preprocessing, std::string& error);
+                      const CompileArguments& line, Preprocessing& preprocessing,
+                      std::string& error);
 
 }  // namespace fernwright::scan

@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 namespace fernwright::scan {
@@ -74,9 +74,8 @@ bool echo_if_asked() {
   out += "value=" + environment_variable("FERNWRIGHT_VALUE") + "\n";
   out += "gone=" + environment_variable("FERNWRIGHT_GONE") + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
-  std::string errors(std::strtoul(environment_variable("FERNWRIGHT_ECHO_ERRORS").c_str(), nullptr,
-                                  10),
-                     'e');
+  std::string errors(
+      std::strtoul(environment_variable("FERNWRIGHT_ECHO_ERRORS").c_str(), nullptr, 10), 'e');
   std::fwrite(errors.data(), 1, errors.size(), stderr);
   std::fflush(stdout);
   std::fflush(stderr);
@@ -227,6 +226,7 @@ CompilerProgram gcc() {
 
 std::vector<std::string> paths(const std::vector<SearchDirectory>& directories) {
   std::vector<std::string> out;
+  out.reserve(directories.size());
   for (const SearchDirectory& directory : directories) {
     out.push_back(directory.path +
                   (directory.kind == SearchDirectory::Kind::framework ? " (framework)" : ""));
@@ -238,8 +238,8 @@ TEST(CompilerViews, AsksOncePerQuestionAndKeepsTheAnswer) {
   FakeSystem system;
   CompilerView expected;
   std::string error;
-  ASSERT_TRUE(parse_compiler_answer(gcc(), fixture("gcc12-c.out"), fixture("gcc12-c.err"),
-                                    k_cache, expected, error))
+  ASSERT_TRUE(parse_compiler_answer(gcc(), fixture("gcc12-c.out"), fixture("gcc12-c.err"), k_cache,
+                                    expected, error))
       << error;
   {
     CompilerViews views(k_cache, system);
@@ -369,9 +369,9 @@ TEST(CompilerViews, MsvcIsModelledFromItsEnvironment) {
   CompilerViews views(k_cache, system);
   Preprocessing preprocessing;
   std::string error;
-  ASSERT_TRUE(preprocessing_of(views, cl, Language::cxx,
-                               CompileArguments{split_windows_command("/I C:\\tree /std:c++17"), ""},
-                               preprocessing, error))
+  ASSERT_TRUE(preprocessing_of(
+      views, cl, Language::cxx,
+      CompileArguments{split_windows_command("/I C:\\tree /std:c++17"), ""}, preprocessing, error))
       << error;
   EXPECT_EQ(views.compilers_run(), 0u);
   EXPECT_TRUE(system.files.empty());
@@ -394,9 +394,9 @@ class RealCompilers : public ::testing::Test {
             ("fernwright-compilers-" + std::to_string(random())))
                .string();
     for (const char* directory :
-         {"i1", "i2", "s1", "s2", "a1", "a2", "q1", "q2", "pre/w1", "pre/w2", "sr/inc", "sr/q",
-          "sr/s", "sr/a", "sr/x", "sr/usr/include", "sr2/inc", "fw1", "fw2", "env1", "env2",
-          "cache", "ms/sub"}) {
+         {"i1",      "i2",     "s1",     "s2",   "a1",   "a2",    "q1",    "q2",
+          "pre/w1",  "pre/w2", "sr/inc", "sr/q", "sr/s", "sr/a",  "sr/x",  "sr/usr/include",
+          "sr2/inc", "fw1",    "fw2",    "env1", "env2", "cache", "ms/sub"}) {
       std::filesystem::create_directories(top_ + "/" + directory);
     }
     write("input.c", "");
@@ -430,7 +430,9 @@ class RealCompilers : public ::testing::Test {
     return split_unix_command(expanded);
   }
 
-  static bool have(const std::string& program) { return is_file_on_disk(program); }
+  static bool have(const std::string& program) {
+    return is_file_on_disk(program);
+  }
 
   static CompilerProgram compiler(const std::string& program, CompilerStyle style) {
     CompilerProgram out;
@@ -445,13 +447,13 @@ class RealCompilers : public ::testing::Test {
   }
 
   // What the compiler itself says it searches with the whole line.
-  bool truth(const CompilerProgram& program, Language language, const std::vector<std::string>& arguments,
-             CompilerView& view, std::string& error) {
+  bool truth(const CompilerProgram& program, Language language,
+             const std::vector<std::string>& arguments, CompilerView& view, std::string& error) {
     std::vector<std::string> run{program.path};
     run.insert(run.end(), arguments.begin(), arguments.end());
     if (program.style == CompilerStyle::clang_cl) {
-      run.insert(run.end(), {"/E", "-v", (language == Language::cxx ? "/Tp" : "/Tc") + top_ +
-                                             "/input.c"});
+      run.insert(run.end(),
+                 {"/E", "-v", (language == Language::cxx ? "/Tp" : "/Tc") + top_ + "/input.c"});
     } else {
       run.insert(run.end(), {"-E", "-v", "-x", language_option(language), top_ + "/input.c"});
     }
@@ -615,8 +617,8 @@ TEST_F(RealCompilers, SearchAsTheyDo) {
     CompileArguments compile_line{line(row.line), row.sysroot.empty() ? "" : line(row.sysroot)[0]};
     std::vector<std::string> question;
     std::string error;
-    ASSERT_TRUE(compiler_view_arguments(compiler(row.program.path, row.program.style),
-                                        row.language, compile_line, question, error));
+    ASSERT_TRUE(compiler_view_arguments(compiler(row.program.path, row.program.style), row.language,
+                                        compile_line, question, error));
     question.insert(question.begin(), {row.program.path, language_option(row.language)});
     questions.insert(question);
   }
@@ -646,10 +648,11 @@ TEST_F(RealCompilers, LexAsTheyDo) {
       cases.push_back({program, Language::assembler, text});
     }
   }
-  for (const char* text : {"-std=c11 -fno-trigraphs", "-std=gnu11 -ftrigraphs",
-                           "-trigraphs -fno-trigraphs", "-fno-trigraphs -trigraphs",
-                           "-std=c11 -fms-compatibility", "--target=x86_64-pc-windows-msvc -std=c11",
-                           "--target=x86_64-pc-windows-msvc -std=c11 -fno-ms-compatibility"}) {
+  for (const char* text :
+       {"-std=c11 -fno-trigraphs", "-std=gnu11 -ftrigraphs", "-trigraphs -fno-trigraphs",
+        "-fno-trigraphs -trigraphs", "-std=c11 -fms-compatibility",
+        "--target=x86_64-pc-windows-msvc -std=c11",
+        "--target=x86_64-pc-windows-msvc -std=c11 -fno-ms-compatibility"}) {
     cases.push_back({k_clang, Language::c, text});
   }
   cases.push_back({k_clang, Language::assembler, "-std=c++11"});
@@ -671,14 +674,15 @@ TEST_F(RealCompilers, LexAsTheyDo) {
     std::vector<std::string> arguments = line(row.line);
     Preprocessing model;
     std::string error;
-    ASSERT_TRUE(preprocessing_of(views, program, row.language, CompileArguments{arguments, ""}, model,
-                                 error))
+    ASSERT_TRUE(preprocessing_of(views, program, row.language, CompileArguments{arguments, ""},
+                                 model, error))
         << error;
     const Lexing& lexing = model.lexing;
-    EXPECT_EQ(lexed(program, row.language, arguments),
-              (std::vector<std::string>{lexing.trigraphs ? "trigraphs 1" : "trigraphs T",
-                                        lexing.raw_strings ? "raw R" : "raw 1",
-                                        lexing.digit_separators ? "separators S" : "separators 1"}));
+    EXPECT_EQ(
+        lexed(program, row.language, arguments),
+        (std::vector<std::string>{lexing.trigraphs ? "trigraphs 1" : "trigraphs T",
+                                  lexing.raw_strings ? "raw R" : "raw 1",
+                                  lexing.digit_separators ? "separators S" : "separators 1"}));
   }
 }
 
@@ -707,8 +711,8 @@ TEST_F(RealCompilers, SearchTheIncludersWhereTheyDo) {
     std::vector<std::string> arguments = line(row.line);
     Preprocessing model;
     std::string error;
-    ASSERT_TRUE(preprocessing_of(views, program, Language::c, CompileArguments{arguments, ""}, model,
-                                 error))
+    ASSERT_TRUE(preprocessing_of(views, program, Language::c, CompileArguments{arguments, ""},
+                                 model, error))
         << error;
     std::vector<std::string> run{program.path};
     run.insert(run.end(), arguments.begin(), arguments.end());
@@ -742,9 +746,9 @@ TEST_F(RealCompilers, ReadForcedIncludesInTheirOrder) {
     std::string previous;
     for (const ForcedInclude& include : model.forced_includes) {
       std::string name = include.name.substr(0, include.name.size() - 2);
-      write(include.name, previous.empty() ? "#define OK_" + name + "\n"
-                                           : "#ifdef OK_" + previous + "\n#define OK_" + name +
-                                                 "\n#endif\n");
+      write(include.name, previous.empty()
+                              ? "#define OK_" + name + "\n"
+                              : "#ifdef OK_" + previous + "\n#define OK_" + name + "\n#endif\n");
       previous = name;
     }
     write("order.c", "#ifdef OK_" + previous + "\nin order\n#endif\n");

@@ -54,7 +54,9 @@ std::vector<std::string> described(const std::vector<SearchDirectory>& directori
   return out;
 }
 
-std::vector<std::string> words(const std::string& text) { return split_unix_command(text); }
+std::vector<std::string> words(const std::string& text) {
+  return split_unix_command(text);
+}
 
 TEST(CompilerStyle, FromCmakesIdAndFrontendVariant) {
   struct Case {
@@ -63,9 +65,12 @@ TEST(CompilerStyle, FromCmakesIdAndFrontendVariant) {
     CompilerStyle style;
   };
   const Case cases[] = {
-      {"GNU", "GNU", CompilerStyle::gnu},       {"GNU", "", CompilerStyle::gnu},
-      {"Clang", "GNU", CompilerStyle::clang},   {"Clang", "MSVC", CompilerStyle::clang_cl},
-      {"AppleClang", "", CompilerStyle::apple_clang}, {"MSVC", "MSVC", CompilerStyle::msvc},
+      {"GNU", "GNU", CompilerStyle::gnu},
+      {"GNU", "", CompilerStyle::gnu},
+      {"Clang", "GNU", CompilerStyle::clang},
+      {"Clang", "MSVC", CompilerStyle::clang_cl},
+      {"AppleClang", "", CompilerStyle::apple_clang},
+      {"MSVC", "MSVC", CompilerStyle::msvc},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(std::string(row.id) + "/" + row.variant);
@@ -163,11 +168,7 @@ TEST(ViewArguments, KeepWhatChangesTheCompilersAnswerOnly) {
        "",
        "-target arm-none-eabi -Xclang -fno-x -mllvm -y -include-pch p.pch -F/fw -iframework /sf",
        {"-target", "arm-none-eabi", "-Xclang", "-fno-x", "-mllvm", "-y"}},
-      {"GCC has -F on Darwin only: it is asked",
-       CompilerStyle::gnu,
-       "",
-       "-F/fw",
-       {"-F/fw"}},
+      {"GCC has -F on Darwin only: it is asked", CompilerStyle::gnu, "", "-F/fw", {"-F/fw"}},
       {"MSVC: /I, /D, /FI and what writes files go; the linker's part too",
        CompilerStyle::msvc,
        "/ignored",
@@ -188,8 +189,7 @@ TEST(ViewArguments, KeepWhatChangesTheCompilersAnswerOnly) {
     CompileArguments line{words(row.line), row.sysroot};
     std::vector<std::string> view;
     std::string error;
-    ASSERT_TRUE(
-        compiler_view_arguments(compiler_of(row.style), Language::cxx, line, view, error))
+    ASSERT_TRUE(compiler_view_arguments(compiler_of(row.style), Language::cxx, line, view, error))
         << error;
     EXPECT_EQ(view, row.view);
   }
@@ -226,8 +226,8 @@ TEST(ModelPreprocessing, SearchesAsTheCompilerDoes) {
        CompilerStyle::gnu,
        "-I i1 -idirafter a1 -isystem s1 -iquote q1 -I i2 -isystem s2 -idirafter a2 -iquote q2",
        {"q1", "q2"},
-       {"i1", "i2", "/spec/nano sc", "s1 s", "s2 s", "/gcc/include sc", "/usr/include sc",
-        "a1 s", "a2 s"}},
+       {"i1", "i2", "/spec/nano sc", "s1 s", "s2 s", "/gcc/include sc", "/usr/include sc", "a1 s",
+        "a2 s"}},
       {"a later copy goes, and so does a non-system copy of a system directory",
        CompilerStyle::gnu,
        "-I i1 -I i1 -I i2 -isystem i2 -I /usr/include -iquote i1 -iquote q1 -iquote q1 "
@@ -339,8 +339,7 @@ TEST(ModelPreprocessing, SearchesAsMsvcAndClangClDo) {
   const Case cases[] = {
       // cl.exe (untested): in order, nothing dropped.
       {CompilerStyle::msvc,
-       {"C:/a", "C:/b", "C:/a", "c:/VC/Include", "C:/e s", "C:/vc/include sc",
-        "C:/sdk/ucrt sc"}},
+       {"C:/a", "C:/b", "C:/a", "c:/VC/Include", "C:/e s", "C:/vc/include sc", "C:/sdk/ucrt sc"}},
       // clang-cl drops copies as Clang does, Windows's way.
       {CompilerStyle::clang_cl, {"C:/a", "C:/b", "C:/e s", "C:/vc/include sc", "C:/sdk/ucrt sc"}},
   };
@@ -379,14 +378,13 @@ TEST(ModelPreprocessing, ForcedIncludesAndMacrosInTheCompilersOrder) {
   ASSERT_TRUE(model_preprocessing(
       compiler_of(CompilerStyle::gnu), Language::c,
       CompileArguments{words("-include a.h -imacros m1.h -DX=1 -UX -includeb.h -imacrosm2.h -D X=2 "
-                        "-DY -DZ(a)=a#b"),
-                  ""},
+                             "-DY -DZ(a)=a#b"),
+                       ""},
       gnu_view(), preprocessing, error))
       << error;
   EXPECT_EQ(forced(preprocessing),
             (std::vector<std::string>{"m1.h macros", "m2.h macros", "a.h", "b.h"}));
-  EXPECT_EQ(macros(preprocessing),
-            (std::vector<std::string>{"X=1", "-X", "X=2", "Y", "Z(a)=a#b"}));
+  EXPECT_EQ(macros(preprocessing), (std::vector<std::string>{"X=1", "-X", "X=2", "Y", "Z(a)=a#b"}));
   EXPECT_EQ(preprocessing.predefined.size(), gnu_view().macros.size());
 
   ASSERT_TRUE(model_preprocessing(compiler_of(CompilerStyle::msvc), Language::c,
@@ -412,15 +410,14 @@ TEST(ModelPreprocessing, LexingAndEncoding) {
   struct Case {
     const char* label;
     CompilerStyle style;
-    std::string version;
-    bool windows_host;
     Language language;
+    std::string version;
     std::vector<MacroDefinition> macros;
     std::string line;
     long standard;
-    bool trigraphs, raw_strings, digit_separators, includers;
     NameEncoding encoding;
     unsigned code_page;
+    bool windows_host, trigraphs, raw_strings, digit_separators, includers;
   };
   const std::vector<MacroDefinition> clang_cl_cxx17 = {
       macro("_MSC_VER", "1920"), macro("__cplusplus", "201703L"), macro("_MSVC_LANG", "201703L")};
@@ -433,43 +430,112 @@ TEST(ModelPreprocessing, LexingAndEncoding) {
   const NameEncoding ansi = NameEncoding::ansi_code_page;
   const NameEncoding page = NameEncoding::code_page;
   const Case cases[] = {
-      {"clang-cl", CompilerStyle::clang_cl, "14.0.6", true, Language::cxx, clang_cl_cxx17, "",
-       201703L, false, true, true, true, utf8, 0},
-      {"clang-cl /Zc:trigraphs", CompilerStyle::clang_cl, "14.0.6", true, Language::cxx,
-       clang_cl_cxx17, "/Zc:trigraphs", 201703L, true, true, true, true, utf8, 0},
-      {"clang-cl /clang:-trigraphs", CompilerStyle::clang_cl, "14.0.6", true, Language::cxx,
-       clang_cl_cxx17, "/clang:-trigraphs", 201703L, true, true, true, true, utf8, 0},
-      {"Clang -fms-compatibility: the includers searched", CompilerStyle::clang, "14.0.6",
-       false, Language::c, {macro("__STDC_VERSION__", "201112L")}, "-std=c11 -fms-compatibility",
-       201112L, false, false, false, true, bytes, 0},
-      {"a *-windows-msvc target (its _MSC_VER) is MS compatible", CompilerStyle::clang, "14.0.6",
-       false, Language::c, {macro("_MSC_VER", "1920"), macro("__STDC_VERSION__", "201112L")}, "",
-       201112L, false, false, false, true, bytes, 0},
-      {"unless -fno-ms-compatibility", CompilerStyle::clang, "14.0.6", false, Language::c,
+      {"clang-cl", CompilerStyle::clang_cl, Language::cxx, "14.0.6", clang_cl_cxx17, "", 201703L,
+       utf8, 0, true, false, true, true, true},
+      {"clang-cl /Zc:trigraphs", CompilerStyle::clang_cl, Language::cxx, "14.0.6", clang_cl_cxx17,
+       "/Zc:trigraphs", 201703L, utf8, 0, true, true, true, true, true},
+      {"clang-cl /clang:-trigraphs", CompilerStyle::clang_cl, Language::cxx, "14.0.6",
+       clang_cl_cxx17, "/clang:-trigraphs", 201703L, utf8, 0, true, true, true, true, true},
+      {"Clang -fms-compatibility: the includers searched",
+       CompilerStyle::clang,
+       Language::c,
+       "14.0.6",
+       {macro("__STDC_VERSION__", "201112L")},
+       "-std=c11 -fms-compatibility",
+       201112L,
+       bytes,
+       0,
+       false,
+       false,
+       false,
+       false,
+       true},
+      {"a *-windows-msvc target (its _MSC_VER) is MS compatible",
+       CompilerStyle::clang,
+       Language::c,
+       "14.0.6",
+       {macro("_MSC_VER", "1920"), macro("__STDC_VERSION__", "201112L")},
+       "",
+       201112L,
+       bytes,
+       0,
+       false,
+       false,
+       false,
+       false,
+       true},
+      {"unless -fno-ms-compatibility",
+       CompilerStyle::clang,
+       Language::c,
+       "14.0.6",
        {macro("_MSC_VER", "1920"), macro("__STDC_VERSION__", "201112L"),
         macro("__STRICT_ANSI__", "1")},
-       "-fno-ms-compatibility", 201112L, true, false, false, false, bytes, 0},
-      {"Clang on Windows reads names as UTF-8", CompilerStyle::clang, "14.0.6", true,
-       Language::c, clang_c11, "", 201112L, true, false, false, false, utf8, 0},
-      {"mingw-w64 GCC 12: the ANSI code page", CompilerStyle::gnu, "12.2.0", true, Language::c,
-       {macro("__STDC_VERSION__", "201710L")}, "", 201710L, false, true, false, false, ansi, 0},
-      {"mingw-w64 GCC 13: its UTF-8 manifest", CompilerStyle::gnu, "13.1.0", true, Language::c,
-       {macro("__STDC_VERSION__", "201710L")}, "", 201710L, false, true, false, false, utf8, 0},
-      {"MSVC C++", CompilerStyle::msvc, "19.38.33134.0", true, Language::cxx, msvc_cxx,
-       "/std:c++17", 201703L, false, true, true, true, ansi, 0},
-      {"MSVC C /Zc:trigraphs", CompilerStyle::msvc, "19.38", true, Language::c, {},
-       "/Zc:trigraphs", 0, true, false, false, true, ansi, 0},
-      {"MSVC /utf-8", CompilerStyle::msvc, "19.38", true, Language::cxx, msvc_cxx, "/utf-8",
-       201703L, false, true, true, true, utf8, 0},
-      {"MSVC /source-charset:.932", CompilerStyle::msvc, "19.38", true, Language::cxx, msvc_cxx,
-       "/source-charset:.932", 201703L, false, true, true, true, page, 932},
-      {"MSVC /source-charset:Windows-1251", CompilerStyle::msvc, "19.38", true, Language::cxx,
-       msvc_cxx, "/source-charset:Windows-1251", 201703L, false, true, true, true, page, 1251},
-      {"MSVC: the last of /utf-8 and /source-charset", CompilerStyle::msvc, "19.38", true,
-       Language::cxx, msvc_cxx, "/utf-8 /source-charset:.1252", 201703L, false, true, true, true,
-       page, 1252},
-      {"MSVC /source-charset:.65001 is UTF-8", CompilerStyle::msvc, "19.38", true, Language::cxx,
-       msvc_cxx, "-source-charset:.65001", 201703L, false, true, true, true, utf8, 0},
+       "-fno-ms-compatibility",
+       201112L,
+       bytes,
+       0,
+       false,
+       true,
+       false,
+       false,
+       false},
+      {"Clang on Windows reads names as UTF-8", CompilerStyle::clang, Language::c, "14.0.6",
+       clang_c11, "", 201112L, utf8, 0, true, true, false, false, false},
+      {"mingw-w64 GCC 12: the ANSI code page",
+       CompilerStyle::gnu,
+       Language::c,
+       "12.2.0",
+       {macro("__STDC_VERSION__", "201710L")},
+       "",
+       201710L,
+       ansi,
+       0,
+       true,
+       false,
+       true,
+       false,
+       false},
+      {"mingw-w64 GCC 13: its UTF-8 manifest",
+       CompilerStyle::gnu,
+       Language::c,
+       "13.1.0",
+       {macro("__STDC_VERSION__", "201710L")},
+       "",
+       201710L,
+       utf8,
+       0,
+       true,
+       false,
+       true,
+       false,
+       false},
+      {"MSVC C++", CompilerStyle::msvc, Language::cxx, "19.38.33134.0", msvc_cxx, "/std:c++17",
+       201703L, ansi, 0, true, false, true, true, true},
+      {"MSVC C /Zc:trigraphs",
+       CompilerStyle::msvc,
+       Language::c,
+       "19.38",
+       {},
+       "/Zc:trigraphs",
+       0,
+       ansi,
+       0,
+       true,
+       true,
+       false,
+       false,
+       true},
+      {"MSVC /utf-8", CompilerStyle::msvc, Language::cxx, "19.38", msvc_cxx, "/utf-8", 201703L,
+       utf8, 0, true, false, true, true, true},
+      {"MSVC /source-charset:.932", CompilerStyle::msvc, Language::cxx, "19.38", msvc_cxx,
+       "/source-charset:.932", 201703L, page, 932, true, false, true, true, true},
+      {"MSVC /source-charset:Windows-1251", CompilerStyle::msvc, Language::cxx, "19.38", msvc_cxx,
+       "/source-charset:Windows-1251", 201703L, page, 1251, true, false, true, true, true},
+      {"MSVC: the last of /utf-8 and /source-charset", CompilerStyle::msvc, Language::cxx, "19.38",
+       msvc_cxx, "/utf-8 /source-charset:.1252", 201703L, page, 1252, true, false, true, true,
+       true},
+      {"MSVC /source-charset:.65001 is UTF-8", CompilerStyle::msvc, Language::cxx, "19.38",
+       msvc_cxx, "-source-charset:.65001", 201703L, utf8, 0, true, false, true, true, true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
@@ -502,25 +568,29 @@ TEST(ModelPreprocessing, LexingAndEncoding) {
 
 TEST(ModelPreprocessing, StandardFromTheCompilersMacros) {
   struct Case {
-    Language language;
     std::vector<MacroDefinition> macros;
     std::string line;
-    long version;
-    bool gnu;
     std::string option;
+    long version;
+    Language language;
+    bool gnu;
   };
   const Case cases[] = {
-      {Language::c, {macro("__STDC_VERSION__", "201710L")}, "", 201710L, true, ""},
-      {Language::c, {macro("__STRICT_ANSI__", "1")}, "-ansi", 0, false, "-ansi"},
-      {Language::c,
-       {macro("__STDC_VERSION__", "201112L"), macro("__STRICT_ANSI__", "1")},
+      {{macro("__STDC_VERSION__", "201710L")}, "", "", 201710L, Language::c, true},
+      {{macro("__STRICT_ANSI__", "1")}, "-ansi", "-ansi", 0, Language::c, false},
+      {{macro("__STDC_VERSION__", "201112L"), macro("__STRICT_ANSI__", "1")},
        "-std=gnu99 -std=c11",
+       "-std=c11",
        201112L,
-       false,
-       "-std=c11"},
-      {Language::cxx, {macro("__cplusplus", "201703L")}, "--std c++17", 201703L, true,
-       "--std c++17"},
-      {Language::assembler, {macro("__ASSEMBLER__", "1")}, "", 0, true, ""},
+       Language::c,
+       false},
+      {{macro("__cplusplus", "201703L")},
+       "--std c++17",
+       "--std c++17",
+       201703L,
+       Language::cxx,
+       true},
+      {{macro("__ASSEMBLER__", "1")}, "", "", 0, Language::assembler, true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.line);
@@ -529,7 +599,8 @@ TEST(ModelPreprocessing, StandardFromTheCompilersMacros) {
     Preprocessing preprocessing;
     std::string error;
     ASSERT_TRUE(model_preprocessing(compiler_of(CompilerStyle::gnu), row.language,
-                                    CompileArguments{words(row.line), ""}, view, preprocessing, error))
+                                    CompileArguments{words(row.line), ""}, view, preprocessing,
+                                    error))
         << error;
     EXPECT_EQ(preprocessing.standard.version, row.version);
     EXPECT_EQ(preprocessing.standard.gnu_extensions, row.gnu);
@@ -625,8 +696,7 @@ TEST(ParseCompilerAnswer, RealAnswers) {
     CompilerView view;
     std::string error;
     ASSERT_TRUE(parse_compiler_answer(compiler, fixture(std::string(row.name) + ".out"),
-                                      fixture(std::string(row.name) + ".err"), marker, view,
-                                      error))
+                                      fixture(std::string(row.name) + ".err"), marker, view, error))
         << error;
     EXPECT_TRUE(view.quoted.empty());
     EXPECT_EQ(described(view.leading), row.leading);
@@ -728,8 +798,8 @@ TEST(MsvcView, MacrosAndDirectoriesItsOptionsImply) {
   EXPECT_EQ(described(view.angled),
             (std::vector<std::string>{"D:/ext s", "E:/more s", "D:/ext s", "E:/more s",
                                       "C:/vc/include sc", "C:/sdk/ucrt sc"}));
-  ASSERT_TRUE(msvc_view(compiler, Language::c, words("/X /external:env:EXT"), environment, view,
-                        error))
+  ASSERT_TRUE(
+      msvc_view(compiler, Language::c, words("/X /external:env:EXT"), environment, view, error))
       << error;
   EXPECT_EQ(described(view.angled), (std::vector<std::string>{"D:/ext s", "E:/more s"}));
 
@@ -768,7 +838,8 @@ TEST(ToolchainDirectories, WhatTheCompilerSearchesWithTheFinalFlags) {
         << error;
     Preprocessing preprocessing;
     ASSERT_TRUE(model_preprocessing(compiler, Language::assembler,
-                                    CompileArguments{words(row.line), ""}, view, preprocessing, error))
+                                    CompileArguments{words(row.line), ""}, view, preprocessing,
+                                    error))
         << error;
     EXPECT_EQ(toolchain_directories(preprocessing), row.directories);
   }

@@ -187,6 +187,7 @@ bool run_program(const std::vector<std::string>& arguments,
   }
   const std::string& program = arguments[0];
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
@@ -211,6 +212,7 @@ bool run_program(const std::vector<std::string>& arguments,
     }
   }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) {
     envp.push_back(entry.data());
   }
@@ -299,8 +301,8 @@ bool file_stamp(const std::string& path, std::string& stamp, std::string& error)
   }
   long long nanoseconds =
       static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
-  stamp = std::to_string(static_cast<long long>(status.st_size)) + " " +
-          std::to_string(nanoseconds);
+  stamp =
+      std::to_string(static_cast<long long>(status.st_size)) + " " + std::to_string(nanoseconds);
   return true;
 }
 
