@@ -1,7 +1,9 @@
 #include "compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -55,28 +57,32 @@ std::string given_path(std::string_view path, bool windows_host) {
 // (case folded with windows_host). ".." stays: only the file system knows
 // what it leads to through a link.
 std::string directory_key(const SearchDirectory& directory, bool windows_host) {
-  std::string path = windows_host ? lower(directory.path) : directory.path;
+  const std::string& path = directory.path;
   std::string out;
-  bool absolute = !path.empty() && path[0] == '/';
-  if (absolute) {
-    out = "/";
-  }
+  out.reserve(path.size() + 3);
+  out += static_cast<char>('0' + static_cast<int>(directory.kind));
+  out += !path.empty() && path[0] == '/' ? '/' : ':';
+  bool first = true;
   std::size_t at = 0;
   while (at <= path.size()) {
     std::size_t end = std::min(path.find('/', at), path.size());
     std::string_view name(path.data() + at, end - at);
     if (!name.empty() && name != ".") {
-      if (!out.empty() && out.back() != '/') {
+      if (!first) {
         out += '/';
       }
       out.append(name);
+      first = false;
     }
     at = end + 1;
   }
-  if (out.empty()) {
-    out = ".";
+  if (first) {
+    out += '.';
   }
-  return std::to_string(static_cast<int>(directory.kind)) + out;
+  if (windows_host) {
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+  }
+  return out;
 }
 
 // --- the compile line -----------------------------------------------------
@@ -321,23 +327,53 @@ constexpr OptionRow k_msvc_options[] = {
     {"target", Arity::separate, Action::view},
 };
 
-// The row an argument is, with the value it carries in itself; nullptr for
-// none. `name_start` is where the name begins (1 after MSVC's '/' or '-').
-const OptionRow* find_option(const OptionRow* rows, std::size_t count, std::string_view argument,
-                             std::string_view& joined_value) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const OptionRow& row = rows[i];
-    if (argument == row.name) {
-      joined_value = {};
-      return &row;
-    }
-    if ((row.arity == Arity::joined || row.arity == Arity::joined_or_separate) &&
-        starts_with(argument, row.name) && argument.size() > row.name.size()) {
-      joined_value = argument.substr(row.name.size());
-      return &row;
+// A table's rows by the character that tells them apart first (the one
+// after GNU's '-', MSVC's first), in the table's order: an argument is
+// set against the few that can be it, not every row, since a build step
+// reads thousands of lines.
+class OptionIndex {
+ public:
+  OptionIndex(const OptionRow* rows, std::size_t count, std::size_t at) : rows_(rows), at_(at) {
+    for (std::size_t i = 0; i < count; ++i) {
+      rows_by_char_[static_cast<unsigned char>(rows[i].name[at])].push_back(i);
     }
   }
-  return nullptr;
+
+  // The row `argument` is, with the value it carries in itself; nullptr
+  // for none.
+  const OptionRow* find(std::string_view argument, std::string_view& joined_value) const {
+    if (argument.size() <= at_) {
+      return nullptr;
+    }
+    for (std::size_t i : rows_by_char_[static_cast<unsigned char>(argument[at_])]) {
+      const OptionRow& row = rows_[i];
+      if (argument == row.name) {
+        joined_value = {};
+        return &row;
+      }
+      if ((row.arity == Arity::joined || row.arity == Arity::joined_or_separate) &&
+          starts_with(argument, row.name) && argument.size() > row.name.size()) {
+        joined_value = argument.substr(row.name.size());
+        return &row;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  const OptionRow* rows_;
+  std::size_t at_;
+  std::array<std::vector<std::size_t>, 256> rows_by_char_;
+};
+
+const OptionIndex& gnu_options() {
+  static const OptionIndex index(k_gnu_options, std::size(k_gnu_options), 1);
+  return index;
+}
+
+const OptionIndex& msvc_options() {
+  static const OptionIndex index(k_msvc_options, std::size(k_msvc_options), 0);
+  return index;
 }
 
 // clang-cl in its CL mode, and cl.exe: /DNAME#value is NAME=value.
@@ -349,6 +385,10 @@ std::string msvc_definition(std::string_view text) {
   }
   return out;
 }
+
+// An option's arguments as the line has them: itself, and its value when
+// that is the next argument.
+using Taken = std::array<const std::string*, 2>;
 
 class LineReader {
  public:
@@ -379,12 +419,11 @@ class LineReader {
     std::string_view joined;
     std::string_view spelled = argument;
     if (msvc_like && argument.size() > 1 && (argument[0] == '/' || argument[0] == '-')) {
-      row = find_option(k_msvc_options, std::size(k_msvc_options),
-                        std::string_view(argument).substr(1), joined);
+      row = msvc_options().find(std::string_view(argument).substr(1), joined);
     }
     if (row == nullptr && (!msvc_like || compiler_.style == CompilerStyle::clang_cl) &&
         !argument.empty() && argument[0] == '-') {
-      row = find_option(k_gnu_options, std::size(k_gnu_options), spelled, joined);
+      row = gnu_options().find(spelled, joined);
       if (row != nullptr && msvc_like && row->action != Action::view &&
           row->action != Action::drop && row->action != Action::trigraphs_on &&
           row->action != Action::trigraphs_off && row->action != Action::ms_compatibility_on &&
@@ -404,13 +443,12 @@ class LineReader {
       // read for what no macro shows (/clang:-trigraphs).
       std::string_view inner = std::string_view(argument).substr(7);
       std::string_view ignored;
-      const OptionRow* within =
-          find_option(k_gnu_options, std::size(k_gnu_options), inner, ignored);
+      const OptionRow* within = gnu_options().find(inner, ignored);
       if (within != nullptr &&
           (within->action == Action::trigraphs_on || within->action == Action::trigraphs_off ||
            within->action == Action::ms_compatibility_on ||
            within->action == Action::ms_compatibility_off)) {
-        return act(*within, std::string(inner), {}, {argument});
+        return act(*within, std::string(inner), {}, Taken{&argument, nullptr});
       }
     }
     if (row == nullptr) {
@@ -424,14 +462,14 @@ class LineReader {
     if (in_preprocessor_ && (argument == "-MD" || argument == "-MMD")) {
       takes_value = true;  // the preprocessor's own -MD names its file (-Wp,-MD,x.d)
     }
-    std::vector<std::string> taken{argument};
+    Taken taken{&argument, nullptr};
     if (takes_value) {
       if (i + 1 >= arguments.size()) {
         error_ = "the compile line's '" + argument + "' has no value after it";
         return false;
       }
       value = arguments[++i];
-      taken.push_back(value);
+      taken[1] = &value;
       next_ = i + 1;
     }
     return act(*row, argument, value, taken);
@@ -450,12 +488,16 @@ class LineReader {
     reading_.entries.push_back(std::move(entry));
   }
 
-  void view(const std::vector<std::string>& taken) {
-    reading_.view.insert(reading_.view.end(), taken.begin(), taken.end());
+  void view(const Taken& taken) {
+    for (const std::string* argument : taken) {
+      if (argument != nullptr) {
+        reading_.view.push_back(*argument);
+      }
+    }
   }
 
   bool act(const OptionRow& row, const std::string& argument, const std::string& value,
-           const std::vector<std::string>& taken) {
+           const Taken& taken) {
     bool gnu = compiler_.style == CompilerStyle::gnu;
     bool clang = is_clang_like(compiler_.style) && compiler_.style != CompilerStyle::clang_cl;
     switch (row.action) {
@@ -535,7 +577,7 @@ class LineReader {
         view(taken);
         return true;
       case Action::standard:
-        reading_.standard_option = taken.size() == 1 ? argument : argument + " " + value;
+        reading_.standard_option = taken[1] == nullptr ? argument : argument + " " + value;
         view(taken);
         return true;
       case Action::trigraphs_on:
@@ -964,13 +1006,15 @@ bool parse_compiler_answer(const CompilerProgram& compiler, std::string_view out
                            std::string_view errors, std::string_view marker, CompilerView& view,
                            std::string& error) {
   view = CompilerView{};
+  auto macros = std::make_shared<std::vector<MacroDefinition>>();
+  view.macros = macros;
   for (std::string_view line : lines_of(output)) {
     if (!starts_with(line, "#define ")) {
       continue;
     }
     MacroDefinition macro;
     if (parse_macro_definition(line.substr(8), macro)) {
-      view.macros.push_back(std::move(macro));
+      macros->push_back(std::move(macro));
     }
   }
   SearchDirectory marker_entry;
@@ -1174,11 +1218,13 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
     }
   }
 
-  auto define = [&view](std::string name, std::string body) {
+  auto macros = std::make_shared<std::vector<MacroDefinition>>();
+  view.macros = macros;
+  auto define = [&macros](std::string name, std::string body) {
     MacroDefinition macro;
     macro.name = std::move(name);
     macro.body = std::move(body);
-    view.macros.push_back(std::move(macro));
+    macros->push_back(std::move(macro));
   };
   define("_MSC_VER", std::to_string(msc_ver));
   define("_MSC_FULL_VER", std::to_string(msc_ver * 100000 + parts[2]));
@@ -1342,11 +1388,12 @@ bool model_preprocessing(const CompilerProgram& compiler, Language language,
   preprocessing.forced_includes = std::move(reading.imacros);
   preprocessing.forced_includes.insert(preprocessing.forced_includes.end(),
                                        reading.includes.begin(), reading.includes.end());
-  preprocessing.predefined = view.macros;
+  preprocessing.predefined =
+      view.macros ? view.macros : std::make_shared<const std::vector<MacroDefinition>>();
   preprocessing.line_macros = std::move(reading.macros);
 
   // The standard, from what the compiler defines.
-  const std::vector<MacroDefinition>& macros = view.macros;
+  const std::vector<MacroDefinition>& macros = *preprocessing.predefined;
   bool cplusplus = find_macro(macros, "__cplusplus") != nullptr;
   LanguageStandard& standard = preprocessing.standard;
   standard.option = reading.standard_option;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,7 +150,9 @@ struct CompilerView {
   // -idirafter: the installation's, the sysroot's, C_INCLUDE_PATH's,
   // INCLUDE's. None with -nostdinc (GCC, Clang) or /X (MSVC).
   std::vector<SearchDirectory> angled;
-  std::vector<MacroDefinition> macros;  // in the compiler's order
+  // In the compiler's order; shared, never changed, so that every target
+  // of one view holds the same list (and a reader can key on it).
+  std::shared_ptr<const std::vector<MacroDefinition>> macros;
 };
 
 // The encoding in which an include's name becomes the name the system
@@ -204,8 +207,10 @@ struct Preprocessing {
   std::vector<SearchDirectory> angled;
   std::vector<ForcedInclude>
       forced_includes;  // in the order read: every -imacros, then every -include
-  std::vector<MacroDefinition> predefined;  // the compiler's own, before the line's
-  std::vector<LineMacro> line_macros;       // then these, in order
+  // The compiler's own, before the line's: the view's list itself (never
+  // null after model_preprocessing).
+  std::shared_ptr<const std::vector<MacroDefinition>> predefined;
+  std::vector<LineMacro> line_macros;  // then these, in order
   LanguageStandard standard;
   Lexing lexing;
 };

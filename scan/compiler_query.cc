@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "host.h"
@@ -136,7 +137,7 @@ std::string answer_text(const CompilerView& view) {
   append_directories(text, "quoted", view.quoted);
   append_directories(text, "leading", view.leading);
   append_directories(text, "angled", view.angled);
-  for (const MacroDefinition& macro : view.macros) {
+  for (const MacroDefinition& macro : *view.macros) {
     std::string line = macro.name;
     if (macro.function_like) {
       line += "(" + macro.parameters + ")";
@@ -151,6 +152,8 @@ std::string answer_text(const CompilerView& view) {
 // anything else.
 bool parse_answer(std::string_view text, CompilerView& view) {
   view = CompilerView{};
+  auto macros = std::make_shared<std::vector<MacroDefinition>>();
+  view.macros = macros;
   std::string value;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -169,7 +172,7 @@ bool parse_answer(std::string_view text, CompilerView& view) {
       if (!parse_macro_definition(value, macro)) {
         return false;
       }
-      view.macros.push_back(std::move(macro));
+      macros->push_back(std::move(macro));
       continue;
     }
     std::vector<SearchDirectory>* list = key == "quoted"    ? &view.quoted
@@ -278,14 +281,35 @@ std::string CompilerViews::environment_of(const std::string& name) {
 }
 
 bool CompilerViews::view(const CompilerProgram& compiler, Language language,
-                         const std::vector<std::string>& view_arguments, CompilerView& view,
+                         const std::vector<std::string>& view_arguments, const CompilerView*& kept,
                          std::string& error) {
+  kept = nullptr;
   if (compiler.style == CompilerStyle::msvc) {
+    // Modelled, and kept by its question too: the environment it read, its
+    // version and arguments.
+    std::string question = "msvc\n";
+    append_line(question, "compiler", compiler.path);
+    append_line(question, "version", compiler.version);
+    append_line(question, "architecture", compiler.architecture);
+    append_line(question, "language", language_name(language));
     std::map<std::string, std::string> environment;
     for (const std::string& name : msvc_environment_names(view_arguments)) {
       environment[name] = environment_of(name);
+      append_line(question, "environment", name + "=" + environment[name]);
     }
-    return msvc_view(compiler, language, view_arguments, environment, view, error);
+    for (const std::string& argument : view_arguments) {
+      append_line(question, "argument", argument);
+    }
+    auto known = views_.find(question);
+    if (known == views_.end()) {
+      CompilerView view;
+      if (!msvc_view(compiler, language, view_arguments, environment, view, error)) {
+        return false;
+      }
+      known = views_.emplace(std::move(question), std::move(view)).first;
+    }
+    kept = &known->second;
+    return true;
   }
   std::string stamp = stamp_of(compiler.path, error);
   if (stamp.empty()) {
@@ -312,16 +336,17 @@ bool CompilerViews::view(const CompilerProgram& compiler, Language language,
   }
   auto known = views_.find(question);
   if (known != views_.end()) {
-    view = known->second;
+    kept = &known->second;
     return true;
   }
 
   std::string path = cache_directory_ + "/" + hex(fnv1a(question)) + ".view";
   std::string text;
+  CompilerView view;
   if (system_.read(path, text) && text.size() >= question.size() &&
       text.compare(0, question.size(), question) == 0 &&
       parse_answer(std::string_view(text).substr(question.size()), view)) {
-    views_.emplace(std::move(question), view);
+    kept = &views_.emplace(std::move(question), std::move(view)).first->second;
     return true;
   }
 
@@ -356,7 +381,7 @@ bool CompilerViews::view(const CompilerProgram& compiler, Language language,
   if (!system_.write(path, question + answer_text(view), error)) {
     return false;
   }
-  views_.emplace(std::move(question), view);
+  kept = &views_.emplace(std::move(question), std::move(view)).first->second;
   return true;
 }
 
@@ -364,10 +389,10 @@ bool preprocessing_of(CompilerViews& views, const CompilerProgram& compiler, Lan
                       const CompileArguments& line, Preprocessing& preprocessing,
                       std::string& error) {
   std::vector<std::string> arguments;
-  CompilerView view;
+  const CompilerView* view = nullptr;
   return compiler_view_arguments(compiler, language, line, arguments, error) &&
          views.view(compiler, language, arguments, view, error) &&
-         model_preprocessing(compiler, language, line, view, preprocessing, error);
+         model_preprocessing(compiler, language, line, *view, preprocessing, error);
 }
 
 }  // namespace fernwright::scan

@@ -74,15 +74,17 @@ class CompilerViews {
   CompilerViews(std::string cache_directory, CompilerSystem& system);
 
   // The view of `compiler` for `language` and `view_arguments`
-  // (compiler_view_arguments): from this object's memory, else from the
-  // cache file, else asked of the compiler (with LC_ALL=C, so that GCC's
-  // translated messages cannot hide the search list) and written to the
-  // cache file. The compiler's stamp and the environment are read once per
-  // object. False, naming the compiler's path, when the compiler cannot be
-  // started or stamped, exits with a failure (with its first lines of
-  // standard error), gives no search list, or the cache cannot be written.
+  // (compiler_view_arguments), kept by this object for as long as it lives:
+  // from its memory, else from the cache file, else asked of the compiler
+  // (with LC_ALL=C, so that GCC's translated messages cannot hide the
+  // search list) and written to the cache file. The compiler's stamp and
+  // the environment are read once per object. False, naming the compiler's
+  // path, when the compiler cannot be started or stamped, exits with a
+  // failure (with compiler_message), gives no search list, or the cache
+  // cannot be written; nothing is kept then.
   bool view(const CompilerProgram& compiler, Language language,
-            const std::vector<std::string>& view_arguments, CompilerView& view, std::string& error);
+            const std::vector<std::string>& view_arguments, const CompilerView*& view,
+            std::string& error);
 
   // How many times a compiler was run by this object.
   std::size_t compilers_run() const { return compilers_run_; }

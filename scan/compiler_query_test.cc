@@ -16,8 +16,11 @@
 #include "host.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
 #endif
 
 namespace fernwright::scan {
@@ -66,6 +69,9 @@ bool echo_if_asked() {
   if (environment_variable("FERNWRIGHT_ECHO").empty()) {
     return false;
   }
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // "\n" as it is, not CR LF
+#endif
   std::string out;
   std::vector<std::string> arguments = own_arguments();
   for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -243,7 +249,7 @@ TEST(CompilerViews, AsksOncePerQuestionAndKeepsTheAnswer) {
       << error;
   {
     CompilerViews views(k_cache, system);
-    CompilerView view;
+    const CompilerView* view = nullptr;
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(views.view(gcc(), Language::c, {"-O2"}, view, error)) << error;
     }
@@ -253,10 +259,21 @@ TEST(CompilerViews, AsksOncePerQuestionAndKeepsTheAnswer) {
                                                        k_cache + "/empty-input"));
     EXPECT_EQ(system.files.count(k_cache + "/empty-input"), 1u);
     EXPECT_EQ(system.last_changes[0], (std::pair<std::string, std::string>{"LC_ALL", "C"}));
-    EXPECT_EQ(paths(view.angled), paths(expected.angled));
-    EXPECT_EQ(view.macros.size(), expected.macros.size());
+    EXPECT_EQ(paths(view->angled), paths(expected.angled));
+    EXPECT_EQ(view->macros->size(), expected.macros->size());
     ASSERT_TRUE(views.view(gcc(), Language::c, {"-O0"}, view, error)) << error;
     ASSERT_TRUE(views.view(gcc(), Language::cxx, {"-O2"}, view, error)) << error;
+    EXPECT_EQ(views.compilers_run(), 3u);
+    // Two targets of one view share its macros, as one list.
+    Preprocessing first;
+    Preprocessing second;
+    ASSERT_TRUE(preprocessing_of(views, gcc(), Language::c,
+                                 CompileArguments{{"-O2", "-I/a", "-DA"}, ""}, first, error));
+    ASSERT_TRUE(preprocessing_of(views, gcc(), Language::c,
+                                 CompileArguments{{"-I/b", "-O2", "-g"}, ""}, second, error));
+    EXPECT_EQ(first.predefined, second.predefined);
+    ASSERT_TRUE(views.view(gcc(), Language::c, {"-O2"}, view, error)) << error;
+    EXPECT_EQ(first.predefined, view->macros);
     EXPECT_EQ(views.compilers_run(), 3u);
     // Its stamp and the environment once per object, not per question.
     EXPECT_EQ(system.environment_reads,
@@ -266,24 +283,24 @@ TEST(CompilerViews, AsksOncePerQuestionAndKeepsTheAnswer) {
 
   // The next build's program: from the files, nothing run.
   CompilerViews views(k_cache, system);
-  CompilerView view;
+  const CompilerView* view = nullptr;
   ASSERT_TRUE(views.view(gcc(), Language::c, {"-O2"}, view, error)) << error;
   EXPECT_EQ(views.compilers_run(), 0u);
-  EXPECT_EQ(paths(view.angled), paths(expected.angled));
-  EXPECT_EQ(paths(view.leading), paths(expected.leading));
-  ASSERT_EQ(view.macros.size(), expected.macros.size());
-  for (std::size_t i = 0; i < view.macros.size(); ++i) {
-    EXPECT_EQ(view.macros[i].name, expected.macros[i].name);
-    EXPECT_EQ(view.macros[i].function_like, expected.macros[i].function_like);
-    EXPECT_EQ(view.macros[i].parameters, expected.macros[i].parameters);
-    EXPECT_EQ(view.macros[i].body, expected.macros[i].body);
+  EXPECT_EQ(paths(view->angled), paths(expected.angled));
+  EXPECT_EQ(paths(view->leading), paths(expected.leading));
+  ASSERT_EQ(view->macros->size(), expected.macros->size());
+  for (std::size_t i = 0; i < view->macros->size(); ++i) {
+    EXPECT_EQ((*view->macros)[i].name, (*expected.macros)[i].name);
+    EXPECT_EQ((*view->macros)[i].function_like, (*expected.macros)[i].function_like);
+    EXPECT_EQ((*view->macros)[i].parameters, (*expected.macros)[i].parameters);
+    EXPECT_EQ((*view->macros)[i].body, (*expected.macros)[i].body);
   }
 }
 
 TEST(CompilerViews, AsksAgainWhenTheQuestionChanges) {
   FakeSystem system;
   std::string error;
-  CompilerView view;
+  const CompilerView* view = nullptr;
   {
     CompilerViews views(k_cache, system);
     ASSERT_TRUE(views.view(gcc(), Language::c, {"-O2"}, view, error)) << error;
@@ -350,7 +367,7 @@ TEST(CompilerViews, ACompilerThatCannotAnswerIsAnError) {
     FakeSystem system;
     row.change(system);
     CompilerViews views(k_cache, system);
-    CompilerView view;
+    const CompilerView* view = nullptr;
     std::string error;
     EXPECT_FALSE(views.view(gcc(), Language::c, {}, view, error));
     EXPECT_NE(error.find(row.error), std::string::npos) << error;

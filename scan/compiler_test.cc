@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -385,7 +386,7 @@ TEST(ModelPreprocessing, ForcedIncludesAndMacrosInTheCompilersOrder) {
   EXPECT_EQ(forced(preprocessing),
             (std::vector<std::string>{"m1.h macros", "m2.h macros", "a.h", "b.h"}));
   EXPECT_EQ(macros(preprocessing), (std::vector<std::string>{"X=1", "-X", "X=2", "Y", "Z(a)=a#b"}));
-  EXPECT_EQ(preprocessing.predefined.size(), gnu_view().macros.size());
+  EXPECT_EQ(preprocessing.predefined->size(), 0u);
 
   ASSERT_TRUE(model_preprocessing(compiler_of(CompilerStyle::msvc), Language::c,
                                   CompileArguments{words("/FIa.h /DX#1 /D Y=a#b -UZ /FI b.h"), ""},
@@ -542,7 +543,7 @@ TEST(ModelPreprocessing, LexingAndEncoding) {
     CompilerProgram compiler = compiler_of(row.style, row.version);
     compiler.windows_host = row.windows_host;
     CompilerView view;
-    view.macros = row.macros;
+    view.macros = std::make_shared<const std::vector<MacroDefinition>>(row.macros);
     Preprocessing preprocessing;
     std::string error;
     ASSERT_TRUE(model_preprocessing(compiler, row.language, CompileArguments{words(row.line), ""},
@@ -595,7 +596,7 @@ TEST(ModelPreprocessing, StandardFromTheCompilersMacros) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.line);
     CompilerView view;
-    view.macros = row.macros;
+    view.macros = std::make_shared<const std::vector<MacroDefinition>>(row.macros);
     Preprocessing preprocessing;
     std::string error;
     ASSERT_TRUE(model_preprocessing(compiler_of(CompilerStyle::gnu), row.language,
@@ -617,7 +618,7 @@ std::string fixture(const std::string& name) {
 }
 
 std::string body_of(const CompilerView& view, const std::string& name) {
-  for (const MacroDefinition& macro : view.macros) {
+  for (const MacroDefinition& macro : *view.macros) {
     if (macro.name == name) {
       return macro.function_like ? "(" + macro.parameters + ") " + macro.body : macro.body;
     }
@@ -743,7 +744,7 @@ TEST(ParseCompilerAnswer, WhatIsNotAnAnswer) {
 TEST(MsvcView, MacrosAndDirectoriesItsOptionsImply) {
   auto macros = [](const CompilerView& view) {
     std::string out;
-    for (const MacroDefinition& macro : view.macros) {
+    for (const MacroDefinition& macro : *view.macros) {
       out += macro.name + "=" + macro.body + " ";
     }
     return out;
