@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(cache);
       std::vector<std::vector<std::string>> questions;
       for (int q = 0; q < k_questions; ++q) {
-        questions.push_back({"-mtune=generic", "-fmacro-prefix-map=/q" + std::to_string(q) + "=/"});
+        questions.push_back({"-fmacro-prefix-map=/q" + std::to_string(q) + "=/"});
       }
       // Asking through the views (a miss: run, read, write the file),
       // interleaved with the same compiler command run directly.
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       // search lists, macros, standard and lexing.
       {
         constexpr int k_calls = 5000;
-        CompileArguments line = target_line(round, "-mtune=generic -fmacro-prefix-map=/q0=/ -O2");
+        CompileArguments line = target_line(round, "-fmacro-prefix-map=/q0=/ -O2");
         Preprocessing preprocessing;
         if (!fernwright::scan::preprocessing_of(views, compiler, Language::c, line, preprocessing,
                                                 error)) {
