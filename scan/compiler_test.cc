@@ -717,12 +717,11 @@ TEST(ParseCompilerAnswer, WhatIsNotAnAnswer) {
                        "option '-mno-such-option'"),
             std::string::npos)
       << error;
-  // Translated, or cut short: nothing is guessed.
-  EXPECT_FALSE(parse_compiler_answer(gcc, "",
-                                     "#include <...> Suche beginnt hier:\n /usr/include\n"
-                                     "Ende der Liste der Suchpfade.\n",
-                                     "/m", view, error));
-  EXPECT_NE(error.find("Suche beginnt hier"), std::string::npos) << error;
+  // Translated (GCC's German), or cut short: nothing is guessed.
+  EXPECT_FALSE(parse_compiler_answer(gcc, "", fixture("gcc12-de.err"), "/m", view, error));
+  EXPECT_NE(error.find("gave no search list: Es werden eingebaute Spezifikationen verwendet."),
+            std::string::npos)
+      << error;
   EXPECT_FALSE(parse_compiler_answer(gcc, "", "#include <...> search starts here:\n /usr/include\n",
                                      "/m", view, error));
 
