@@ -196,17 +196,21 @@ struct Preprocessing {
   // For "..." only, after the including file's directory (see Lexing),
   // before `angled`: -iquote, in order.
   std::vector<SearchDirectory> quoted;
-  // For <...>, and for "..." after `quoted`: the line's -I (and -F)
-  // directories, then the system ones: a -specs file's, -isystem (and
-  // -iframework), the compiler's own, -idirafter, each in order. A
-  // directory given twice counts where the compiler keeps it: GCC and
-  // Clang drop a later copy, and a non-system copy of a system directory
-  // (-I /usr/include); compared by their text (with "." and "//" taken
-  // out), where the compilers compare the directories themselves, so that
-  // two spellings of one directory through a link both stay here.
+  // For <...>, and for "..." after `quoted`: the line's -I directories
+  // (Clang: and -F, among them), then -iwithprefixbefore ones, then the
+  // system ones: a -specs file's (and CPATH's), -isystem (GCC: and
+  // -iwithprefix, among them; Clang: then -iframework), the compiler's
+  // own, then Clang's -iwithprefix, then -idirafter, each in the line's
+  // order. A directory given twice counts where the compiler keeps it:
+  // GCC and Clang drop a later copy, and a non-system copy of a system
+  // directory (-I /usr/include); compared by their text (with "." and
+  // "//" taken out, case folded with windows_host), where the compilers
+  // compare the directories themselves, so that two spellings of one
+  // directory through a link both stay here. A directory that does not
+  // exist stays too (the compilers drop it; nothing is found there).
   std::vector<SearchDirectory> angled;
-  std::vector<ForcedInclude>
-      forced_includes;  // in the order read: every -imacros, then every -include
+  // In the order read: every -imacros, then every -include.
+  std::vector<ForcedInclude> forced_includes;
   // The compiler's own, before the line's: the view's list itself (never
   // null after model_preprocessing).
   std::shared_ptr<const std::vector<MacroDefinition>> predefined;
@@ -258,8 +262,8 @@ bool parse_macro_definition(std::string_view text, MacroDefinition& macro);
 // space, " (framework directory)" or " (headermap)" after a framework or a
 // header map. The entries before `marker` go to CompilerView::leading, the
 // marker itself is dropped. False, with compiler_message, when the search
-// list is not there (a compiler that
-// printed something else, or in another language: run it with LC_ALL=C).
+// list is not there (a compiler that printed something else, or in another
+// language: run it with LC_ALL=C).
 bool parse_compiler_answer(const CompilerProgram& compiler, std::string_view output,
                            std::string_view errors, std::string_view marker, CompilerView& view,
                            std::string& error);
@@ -292,26 +296,26 @@ bool msvc_view(const CompilerProgram& compiler, Language language,
 
 // What the preprocessor does with `line`, given the compiler's view of the
 // line's compiler_view_arguments. GCC and Clang: the search as in
-// Preprocessing (GCC 12 puts -iwithprefix with -isystem, Clang 14 with
-// -idirafter; a leading '=' of -I, and for GCC of -iquote, -isystem and
+// Preprocessing; a leading '=' of -I, and for GCC of -iquote, -isystem and
 // -idirafter, or GCC's "$SYSROOT", stands for the last -isysroot, else the
-// last --sysroot, else stays: a sysroot the compiler was built with is not
-// known here); -I- (GCC) makes the -I before it quoted-only and
-// quoted_skips_own_directory. MSVC and clang-cl: /I and -I, then
-// /external:I, then the view's directories (cl.exe: untested). The
-// standard from the view's macros; lexing as GCC 12 and Clang 14 do it:
-// trigraphs in ISO modes (__STRICT_ANSI__, which Clang's MS compatibility
-// never defines) before C++17, not for GCC's assembler, or with -trigraphs (Clang: -ftrigraphs and
-// -fno-trigraphs, last wins; clang-cl /Zc:trigraphs[-]); raw strings in
-// C++11 on and, for GCC, in gnu99 and later C; digit separators in C++14
-// on and in C2x; for assembler GCC has neither, Clang reads as the -std
-// given. The name encoding with windows_host: cl.exe the ANSI code page
-// unless /utf-8 or /source-charset: (UTF-8, .<code page>, windows-<n>,
-// cp<n>); clang-cl and Clang UTF-8; mingw-w64 GCC before 13 the ANSI code
-// page, 13 and later UTF-8 (the UTF-8 manifest it has from 13, Windows 10
-// 1903 on); the Windows ones untested. False when an option lacks its
-// argument, for -I- with Clang (which refuses it) and for a
-// /source-charset: that is not known, naming it.
+// last --sysroot (line.sysroot among them), else stays: a sysroot the
+// compiler was built with is not known here; -I- (GCC) makes the -I before
+// it quoted-only and sets quoted_skips_own_directory. MSVC and clang-cl:
+// /I and -I, then /external:I, then the view's directories (cl.exe:
+// untested). The standard from the view's macros; lexing as GCC 12 and
+// Clang 14 do it: trigraphs in ISO modes (__STRICT_ANSI__, which Clang's
+// MS compatibility never defines) before C++17, not for GCC's assembler,
+// or with -trigraphs (Clang: -ftrigraphs and -fno-trigraphs, last wins;
+// clang-cl /Zc:trigraphs[-]); raw strings in C++11 on and, for GCC, in
+// gnu99 and later C; digit separators in C++14 on and in C2x; for
+// assembler GCC has neither, Clang reads as the -std given. The name
+// encoding with windows_host (untested, no Windows compiler runs here):
+// cl.exe the ANSI code page unless /utf-8 or /source-charset: (utf-8,
+// .<code page>, windows-<n>, cp<n>, a few names); clang-cl and Clang
+// UTF-8; mingw-w64 GCC before 13 the ANSI code page, 13 and later UTF-8
+// (the UTF-8 manifest it has from 13, on Windows 10 1903 and later).
+// False when an option lacks its argument, for -I- with Clang (which
+// refuses it) and for a /source-charset: that is not known, naming it.
 bool model_preprocessing(const CompilerProgram& compiler, Language language,
                          const CompileArguments& line, const CompilerView& view,
                          Preprocessing& preprocessing, std::string& error);
