@@ -350,9 +350,12 @@ bool CompilerViews::view(const CompilerProgram& compiler, Language language,
     return true;
   }
 
+  // Build steps run side by side may write the input, and an answer, at
+  // the same moment: another's file is as good as this one's.
   std::string input = cache_directory_ + "/empty-input";
   if (!input_made_) {
-    if (!system_.write(input, "", error)) {
+    std::string existing;
+    if (!system_.write(input, "", error) && !system_.read(input, existing)) {
       return false;
     }
     input_made_ = true;
@@ -378,9 +381,10 @@ bool CompilerViews::view(const CompilerProgram& compiler, Language language,
   if (!parse_compiler_answer(compiler, output, errors, cache_directory_, view, error)) {
     return false;
   }
-  if (!system_.write(path, question + answer_text(view), error)) {
-    return false;
-  }
+  // A cache that cannot be written (another step writing it, a full disk)
+  // costs a question next time, never the answer.
+  std::string unwritten;
+  system_.write(path, question + answer_text(view), unwritten);
   kept = &views_.emplace(std::move(question), std::move(view)).first->second;
   return true;
 }

@@ -25,8 +25,10 @@
 // A file whose question differs from the one asked (a hash's collision, a
 // compiler rebuilt in place, a changed variable) or that cannot be read as
 // this format is asked again and written over: it is a cache, not an
-// input. MSVC is never run: its view is modelled (msvc_view) each time,
-// which costs less than reading a file.
+// input, and one that cannot be written costs a question next time, never
+// the answer (build steps run side by side may write one file at once).
+// MSVC is never run: its view is modelled (msvc_view) once per question
+// and kept in memory only, which costs less than reading a file.
 
 #include <cstddef>
 #include <string>
@@ -80,8 +82,8 @@ class CompilerViews {
   // search list) and written to the cache file. The compiler's stamp and
   // the environment are read once per object. False, naming the compiler's
   // path, when the compiler cannot be started or stamped, exits with a
-  // failure (with compiler_message), gives no search list, or the cache
-  // cannot be written; nothing is kept then.
+  // failure (with compiler_message), gives no search list, or its empty
+  // input can be neither written nor read; nothing is kept then.
   bool view(const CompilerProgram& compiler, Language language,
             const std::vector<std::string>& view_arguments, const CompilerView*& view,
             std::string& error);

@@ -204,7 +204,11 @@ class FakeSystem final : public CompilerSystem {
     text = found->second;
     return true;
   }
-  bool write(const std::string& path, const std::string& text, std::string& /*error*/) override {
+  bool write(const std::string& path, const std::string& text, std::string& error) override {
+    if (!writable) {
+      error = "cannot create '" + path + ".new': No space left on device";
+      return false;
+    }
     files[path] = text;
     return true;
   }
@@ -215,6 +219,7 @@ class FakeSystem final : public CompilerSystem {
   std::string answer = "gcc12-c";
   int exit_status = 0;
   bool startable = true;
+  bool writable = true;
   std::vector<std::vector<std::string>> runs;
   std::vector<std::pair<std::string, std::string>> last_changes;
   int environment_reads = 0;
@@ -339,6 +344,26 @@ TEST(CompilerViews, AsksAgainWhenTheQuestionChanges) {
     ASSERT_TRUE(again.view(gcc(), Language::c, {"-O2"}, view, error)) << error;
     EXPECT_EQ(again.compilers_run(), 0u);  // written over, and read back
   }
+}
+
+TEST(CompilerViews, ACacheThatCannotBeWrittenCostsAQuestionNotTheAnswer) {
+  FakeSystem system;
+  system.files[k_cache + "/empty-input"] = "";  // another build step's
+  system.writable = false;
+  std::string error;
+  for (int run = 1; run <= 2; ++run) {
+    CompilerViews views(k_cache, system);
+    const CompilerView* view = nullptr;
+    ASSERT_TRUE(views.view(gcc(), Language::c, {}, view, error)) << error;
+    EXPECT_EQ(view->angled.size(), 4u);
+    EXPECT_EQ(system.runs.size(), static_cast<std::size_t>(run));
+  }
+  system.files.clear();
+  CompilerViews views(k_cache, system);
+  const CompilerView* view = nullptr;
+  EXPECT_FALSE(views.view(gcc(), Language::c, {}, view, error));
+  EXPECT_NE(error.find("cannot create '/tmp/fernwright-marker/empty-input.new'"), std::string::npos)
+      << error;
 }
 
 TEST(CompilerViews, ACompilerThatCannotAnswerIsAnError) {
