@@ -14,7 +14,6 @@
 // model is written down from Microsoft's documentation and marked untested
 // where it stands (msvc_view, read_compile_line).
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,9 +105,10 @@ struct SearchDirectory {
   // a relative one is relative to the compiler's working directory.
   std::string path;
   Kind kind = Kind::directory;
-  bool system = false;  // a system directory: -isystem, -idirafter, the compiler's own, /external:I
-  bool compiler =
-      false;  // the compiler's own (its installation, its specs, INCLUDE), not the line's
+  // A system directory: -isystem, -idirafter, the compiler's own, /external:I.
+  bool system = false;
+  // The compiler's own (its installation, its specs, INCLUDE), not the line's.
+  bool compiler = false;
 };
 
 // A file the compiler reads before the source, as if it were included on
