@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -472,8 +473,18 @@ class RealCompilers : public ::testing::Test {
     return split_unix_command(expanded);
   }
 
+  // Whether `program` is here to be asked. Where it is not, its rows are not
+  // run and say so, unless the build requires every test (CI installs them).
   static bool have(const std::string& program) {
-    return is_file_on_disk(program);
+    if (is_file_on_disk(program)) {
+      return true;
+    }
+#ifdef FERNWRIGHT_REQUIRE_TESTS
+    ADD_FAILURE() << program << " is not installed";
+#else
+    std::cout << "not run: " << program << " is not installed\n";
+#endif
+    return false;
   }
 
   static CompilerProgram compiler(const std::string& program, CompilerStyle style) {
@@ -634,7 +645,6 @@ TEST_F(RealCompilers, SearchAsTheyDo) {
   for (const Case& row : cases) {
     SCOPED_TRACE(std::string(row.program.path) + ": " + row.label);
     if (!have(row.program.path)) {
-      ADD_FAILURE() << row.program.path << " is not installed";
       continue;
     }
     CompilerProgram program = compiler(row.program.path, row.program.style);
@@ -709,7 +719,6 @@ TEST_F(RealCompilers, LexAsTheyDo) {
     SCOPED_TRACE(std::string(row.program.path) + " " + language_option(row.language) + " [" +
                  row.line + "]");
     if (!have(row.program.path)) {
-      ADD_FAILURE() << row.program.path << " is not installed";
       continue;
     }
     CompilerProgram program = compiler(row.program.path, row.program.style);
@@ -746,7 +755,6 @@ TEST_F(RealCompilers, SearchTheIncludersWhereTheyDo) {
   for (const Case& row : cases) {
     SCOPED_TRACE(std::string(row.program.path) + " [" + row.line + "]");
     if (!have(row.program.path)) {
-      ADD_FAILURE() << row.program.path << " is not installed";
       continue;
     }
     CompilerProgram program = compiler(row.program.path, row.program.style);
