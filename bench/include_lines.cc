@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   }
   std::sort(rates.begin(), rates.end());
   std::printf("%s%zu files, %.1f MB, %zu includes; %d rounds: median %.0f MB/s (%.0f to %.0f)\n",
-              lexing.trigraphs ? "trigraphs read: " : "", texts.size(), static_cast<double>(bytes) / 1e6, includes, rounds,
-              rates[rates.size() / 2], rates.front(), rates.back());
+              lexing.trigraphs ? "trigraphs read: " : "", texts.size(),
+              static_cast<double>(bytes) / 1e6, includes, rounds, rates[rates.size() / 2],
+              rates.front(), rates.back());
   return 0;
 }

@@ -96,7 +96,8 @@ class Follower {
         definitions_[parsed.name].push_back(parsed);
       }
     }
-    for (Definition& definition : scan_text(input.predefined_macros, Dialect::c_family).definitions) {
+    for (Definition& definition :
+         scan_text(input.predefined_macros, Dialect::c_family).definitions) {
       definitions_[definition.name].push_back(std::move(definition));
     }
     for (const std::string& name : input.allow_shadowing) {
@@ -157,8 +158,8 @@ class Follower {
   bool normal_of(const std::string& path, std::string& normal);
   void reach(const std::string& path, std::size_t reading, long through, const IncludeSite& by);
   void scan(const Key& key);
-  void resolve(const Context& context, const IncludeLine& line, const std::string& raw,
-               bool angled, const std::string& macro, Certainty certainty);
+  void resolve(const Context& context, const IncludeLine& line, const std::string& raw, bool angled,
+               const std::string& macro, Certainty certainty);
   // The entries of the search from `start` on that have `name`, cached.
   const std::vector<std::size_t>& hits(const std::string& name, std::size_t start);
   void tell_ambiguous(FollowResult& result);
@@ -216,10 +217,10 @@ std::size_t Follower::reading_of_source(const std::string& path) {
     reading.lexing = lexing_for(language_mode(compile->compiler, language, compile->options));
     reading.encoding = encoding_for(compile->compiler, input_.ansi_code_page, compile->options);
   } else {
-    reading.lexing = lexing_of(language == SourceLanguage::assembler_with_cpp
-                                   ? Dialect::preprocessed_assembler
-                               : language == SourceLanguage::assembler ? Dialect::plain_assembler
-                                                                       : Dialect::c_family);
+    reading.lexing =
+        lexing_of(language == SourceLanguage::assembler_with_cpp ? Dialect::preprocessed_assembler
+                  : language == SourceLanguage::assembler        ? Dialect::plain_assembler
+                                                                 : Dialect::c_family);
   }
   return reading_index(reading);
 }
@@ -409,8 +410,7 @@ void Follower::scan(const Key& key) {
   Context context{&path, key.second, reached.through, names_in_code_page};
   for (const IncludeLine& line : scanned.includes) {
     if (line.form == IncludeLine::Form::macro) {
-      macros_.push_back(
-          MacroSite{path, line, key.second, reached.through, names_in_code_page, {}});
+      macros_.push_back(MacroSite{path, line, key.second, reached.through, names_in_code_page, {}});
       continue;
     }
     resolve(context, line, line.name, line.form == IncludeLine::Form::angled, "",
@@ -485,8 +485,7 @@ FollowResult Follower::run() {
     for (std::size_t m = 0; m < macros_.size(); ++m) {
       MacroSite& site = macros_[m];
       Expansion expansion = expand_include(site.line.name, definitions_);
-      if (expansion.unfollowable &&
-          unfollowable_sites_.emplace(site.file, site.line.line).second) {
+      if (expansion.unfollowable && unfollowable_sites_.emplace(site.file, site.line.line).second) {
         unfollowable_.push_back(site.file + ":" + std::to_string(site.line.line) + ": #include " +
                                 site.line.name + " (" + expansion.reason + ")");
       }

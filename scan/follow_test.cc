@@ -96,14 +96,12 @@ class FakeTree final : public TreeFiles {
   }
 
   std::map<std::string, int> reads;
-  std::map<std::string, ReadResult> special;        // by key: what is no text
-  std::map<std::string, std::string> links;         // directory link -> its target
-  std::map<std::string, std::string> same_file;     // path -> the file it is
+  std::map<std::string, ReadResult> special;     // by key: what is no text
+  std::map<std::string, std::string> links;      // directory link -> its target
+  std::map<std::string, std::string> same_file;  // path -> the file it is
 
  private:
-  std::string key(const std::string& path) const {
-    return case_key(path, case_rule_of(platform_));
-  }
+  std::string key(const std::string& path) const { return case_key(path, case_rule_of(platform_)); }
 
   Platform platform_;
   std::map<std::string, std::pair<std::string, std::string>> files_;  // key -> path, text
@@ -311,11 +309,14 @@ TEST(Follow, ResolvesAsThePlatformDoes) {
       {"Windows: every letter compares as NTFS compares it",
        Platform::windows,
        {{"src/main.c",
-         "#include \"\xC3\x84PFEL.h\"\n#include <\xD0\x94\xD1\x80\xD0\xB0\xD0\xB9\xD0\xB2\xD0\xB5\xD1\x80.h>\n"
+         "#include \"\xC3\x84PFEL.h\"\n#include "
+         "<\xD0\x94\xD1\x80\xD0\xB0\xD0\xB9\xD0\xB2\xD0\xB5\xD1\x80.h>\n"
          "#include <STRASSE.h>\n"},
         {"fruit/\xC3\xA4pfel.h", ""},
         {"drv/\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB9\xD0\xB2\xD0\xB5\xD1\x80.h", ""},
-        {"street/stra\xC3\x9F" "e.h", ""}},
+        {"street/stra\xC3\x9F"
+         "e.h",
+         ""}},
        {"fruit", "drv"},
        {"drv/\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB9\xD0\xB2\xD0\xB5\xD1\x80.h", "fruit/\xC3\xA4pfel.h"}},
       {"POSIX: case counts",
@@ -399,7 +400,8 @@ TEST(Follow, AHeaderIsReadAsEachSourceReadsIt) {
     std::vector<std::string> sources;
     std::vector<std::string> needed;
   };
-  const Case cases[] = {{{"main.cpp"}, {}}, {{"main.c"}, {"raw"}}, {{"main.c", "main.cpp"}, {"raw"}}};
+  const Case cases[] = {
+      {{"main.cpp"}, {}}, {{"main.c"}, {"raw"}}, {{"main.c", "main.cpp"}, {"raw"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sources.back() + " of " + std::to_string(c.sources.size()));
     FakeTree tree(files);
@@ -435,10 +437,11 @@ TEST(Follow, DefinitionsOfForcedIncludesAndOfTheCompiler) {
 // A name no directory has is kept with its place, never dropped: the
 // toolchain's, or missing. A probe with __has_include is not.
 TEST(Follow, KeepsWhatItCannotResolve) {
-  FakeTree tree({{"main.c",
-                  "#include <stdint.h>\n\n#include \"missing.h\"\n#if __has_include(<opt.h>)\n#endif\n"
-                  "#include \"/abs/none.h\"\n"},
-                 {"unused.h", ""}});
+  FakeTree tree(
+      {{"main.c",
+        "#include <stdint.h>\n\n#include \"missing.h\"\n#if __has_include(<opt.h>)\n#endif\n"
+        "#include \"/abs/none.h\"\n"},
+       {"unused.h", ""}});
   FollowInput input;
   input.sources = {"main.c"};
   FollowResult result = follow_includes(input, tree);
@@ -512,7 +515,11 @@ TEST(Follow, ReadsEncodingsAsTheCompilerDoes) {
       {"cl /utf-8: no such UTF-8 name", CompilerFamily::msvc, 1252, {"/utf-8"}, kaese, {}},
       {"clang-cl: UTF-8", CompilerFamily::clang_cl, 1252, {}, kaese, {}},
       {"mingw-w64 GCC: the narrow file API's 1252", CompilerFamily::gnu, 1252, {}, kaese, {"k"}},
-      {"cl reads Shift_JIS as text: 0x5C is no splice", CompilerFamily::msvc, 932, {}, sjis,
+      {"cl reads Shift_JIS as text: 0x5C is no splice",
+       CompilerFamily::msvc,
+       932,
+       {},
+       sjis,
        {"b", "k"}},
       {"mingw-w64 GCC lexes bytes: 0x5C splices", CompilerFamily::gnu, 932, {}, sjis, {"k"}},
   };
@@ -566,9 +573,12 @@ TEST(Follow, ACallOnANameDefinedNowhere) {
 }
 
 TEST(Follow, NormalizesPathsWithinTheTop) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"a/./b/../c.h", "a/c.h"}, {"./x", "x"}, {"a//b", "a/b"}, {"a/..", ""},
-      {"/usr/x/../y.h", "/usr/y.h"}, {"C:/a/../b.h", "C:/b.h"}};
+  const std::pair<const char*, const char*> rows[] = {{"a/./b/../c.h", "a/c.h"},
+                                                      {"./x", "x"},
+                                                      {"a//b", "a/b"},
+                                                      {"a/..", ""},
+                                                      {"/usr/x/../y.h", "/usr/y.h"},
+                                                      {"C:/a/../b.h", "C:/b.h"}};
   for (const auto& [path, normal] : rows) {
     std::string out;
     ASSERT_TRUE(normalize_path(path, out)) << path;

@@ -140,12 +140,12 @@ namespace fernwright::scan {
 namespace {
 
 void describe(const struct stat& status, FileFacts& facts) {
-  facts.type = S_ISREG(status.st_mode)                             ? FileType::regular
-               : S_ISDIR(status.st_mode)                           ? FileType::directory
-               : S_ISFIFO(status.st_mode)                          ? FileType::fifo
+  facts.type = S_ISREG(status.st_mode)                              ? FileType::regular
+               : S_ISDIR(status.st_mode)                            ? FileType::directory
+               : S_ISFIFO(status.st_mode)                           ? FileType::fifo
                : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? FileType::device
-               : S_ISSOCK(status.st_mode)                          ? FileType::socket
-                                                                   : FileType::other;
+               : S_ISSOCK(status.st_mode)                           ? FileType::socket
+                                                                    : FileType::other;
   facts.size = static_cast<unsigned long long>(status.st_size);
   facts.identity = std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
                    std::to_string(static_cast<unsigned long long>(status.st_ino));

@@ -273,10 +273,10 @@ bool inspect_file(const std::string& path, unsigned long long limit, std::string
   }
   // Backup semantics open a directory too, to be told as one; a device or
   // pipe opens without reading anything.
-  HANDLE file = CreateFileW(native.c_str(), contents != nullptr ? GENERIC_READ : FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(native.c_str(), contents != nullptr ? GENERIC_READ : FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return failed("cannot open", path, error);
   }
@@ -284,7 +284,7 @@ bool inspect_file(const std::string& path, unsigned long long limit, std::string
   BY_HANDLE_FILE_INFORMATION information{};
   bool disk = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information);
   if (!disk) {
-    facts.type = type == FILE_TYPE_CHAR ? FileType::device
+    facts.type = type == FILE_TYPE_CHAR   ? FileType::device
                  : type == FILE_TYPE_PIPE ? FileType::fifo
                                           : FileType::other;
     facts.size = 0;
@@ -294,11 +294,12 @@ bool inspect_file(const std::string& path, unsigned long long limit, std::string
   }
   facts.type = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::directory
                                                                               : FileType::regular;
-  facts.size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
-               information.nFileSizeLow;
-  facts.identity = std::to_string(information.dwVolumeSerialNumber) + ":" +
-                   std::to_string((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
-                                  information.nFileIndexLow);
+  facts.size =
+      (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  facts.identity =
+      std::to_string(information.dwVolumeSerialNumber) + ":" +
+      std::to_string((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow);
   if (contents == nullptr || facts.type != FileType::regular || facts.size > limit) {
     CloseHandle(file);
     return true;

@@ -701,8 +701,8 @@ class Scanner {
     int c = peek();
     std::string name;
     if ((c == '"' || c == '<') && read_header_name(name)) {
-      IncludeLine& include =
-          add(c == '"' ? IncludeLine::Form::quoted : IncludeLine::Form::angled, std::move(name), line);
+      IncludeLine& include = add(c == '"' ? IncludeLine::Form::quoted : IncludeLine::Form::angled,
+                                 std::move(name), line);
       include.next = next;
       include.optional = true;
       skip_directive_blanks();
@@ -866,7 +866,8 @@ char trigraph_of(char c) {
 // No trigraph holds a newline, so every line keeps its number.
 bool replace_trigraphs(std::string_view text, std::string& out) {
   std::size_t at = text.find("??");
-  while (at != std::string_view::npos && (at + 2 >= text.size() || trigraph_of(text[at + 2]) == 0)) {
+  while (at != std::string_view::npos &&
+         (at + 2 >= text.size() || trigraph_of(text[at + 2]) == 0)) {
     at = text.find("??", at + 1);
   }
   if (at == std::string_view::npos) {

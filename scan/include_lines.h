@@ -33,12 +33,12 @@ enum class Dialect {
 // What the lexer of one compile takes from the text, beyond what every
 // mode of C, C++ and preprocessed assembler shares.
 struct Lexing {
-  bool preprocessed = true;        // directives, splices, comments, literals
-  bool assembler = false;          // gas's .include and .incbin
-  bool trigraphs = false;          // ??= is '#', ??/ a backslash that can splice
-  bool digraphs = true;            // %: is '#'
-  bool raw_strings = true;         // R"x(...)x" and its prefixed forms
-  bool digit_separators = true;    // 1'000
+  bool preprocessed = true;      // directives, splices, comments, literals
+  bool assembler = false;        // gas's .include and .incbin
+  bool trigraphs = false;        // ??= is '#', ??/ a backslash that can splice
+  bool digraphs = true;          // %: is '#'
+  bool raw_strings = true;       // R"x(...)x" and its prefixed forms
+  bool digit_separators = true;  // 1'000
   bool operator==(const Lexing& other) const;
 };
 

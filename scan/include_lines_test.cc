@@ -262,7 +262,10 @@ TEST(ScanText, ReadsTrigraphsWhereTheModeHasThem) {
   const std::vector<ScanCase> cases = {
       {"'#', and a splice in a name", "?\?=include <a?\?/\nb.h>\n", c, {"1 <ab.h>"}},
       {"an escaped quote", "s = \"?\?/\"; /*\";\n#include <a.h>\n", c, {"2 <a.h>"}},
-      {"in a header name", "#include <x?\?!y.h>\n#include \"?\?-.h\"\n", c, {"1 <x|y.h>", "2 \"~.h\""}},
+      {"in a header name",
+       "#include <x?\?!y.h>\n#include \"?\?-.h\"\n",
+       c,
+       {"1 <x|y.h>", "2 \"~.h\""}},
   };
   for (const ScanCase& row : cases) {
     SCOPED_TRACE(row.label);

@@ -22,16 +22,16 @@ bool gnu_standard(std::string_view value, bool cxx, int& year, bool& gnu) {
     int year;
   };
   static constexpr Name k_c[] = {
-      {"89", 1989},          {"90", 1989},          {"9899:1990", 1989}, {"9899:199409", 1994},
-      {"99", 1999},          {"9x", 1999},          {"9899:1999", 1999}, {"9899:199x", 1999},
-      {"11", 2011},          {"1x", 2011},          {"9899:2011", 2011}, {"17", 2017},
-      {"18", 2017},          {"9899:2017", 2017},   {"9899:2018", 2017}, {"2x", 2023},
-      {"23", 2023},          {"9899:2024", 2023},
+      {"89", 1989}, {"90", 1989},        {"9899:1990", 1989}, {"9899:199409", 1994},
+      {"99", 1999}, {"9x", 1999},        {"9899:1999", 1999}, {"9899:199x", 1999},
+      {"11", 2011}, {"1x", 2011},        {"9899:2011", 2011}, {"17", 2017},
+      {"18", 2017}, {"9899:2017", 2017}, {"9899:2018", 2017}, {"2x", 2023},
+      {"23", 2023}, {"9899:2024", 2023},
   };
   static constexpr Name k_cxx[] = {
-      {"98", 1998}, {"03", 1998}, {"11", 2011}, {"0x", 2011}, {"14", 2014}, {"1y", 2014},
-      {"17", 2017}, {"1z", 2017}, {"20", 2020}, {"2a", 2020}, {"23", 2023}, {"2b", 2023},
-      {"26", 2026}, {"2c", 2026},
+      {"98", 1998}, {"03", 1998}, {"11", 2011}, {"0x", 2011}, {"14", 2014},
+      {"1y", 2014}, {"17", 2017}, {"1z", 2017}, {"20", 2020}, {"2a", 2020},
+      {"23", 2023}, {"2b", 2023}, {"26", 2026}, {"2c", 2026},
   };
   std::string_view rest;
   if (cxx) {
@@ -83,7 +83,8 @@ int default_standard(CompilerFamily compiler, SourceLanguage language) {
 
 Lexing lexing_for(const LanguageMode& mode) {
   Lexing lexing;
-  int standard = mode.standard != 0 ? mode.standard : default_standard(mode.compiler, mode.language);
+  int standard =
+      mode.standard != 0 ? mode.standard : default_standard(mode.compiler, mode.language);
   bool msvc_like = is_msvc_like(mode.compiler);
   bool gnu = !msvc_like && mode.gnu_dialect != Switch::off;
   bool iso = !msvc_like && !gnu;
@@ -101,13 +102,14 @@ Lexing lexing_for(const LanguageMode& mode) {
   lexing.assembler = mode.language == SourceLanguage::assembler_with_cpp;
 
   bool trigraphs_by_standard = iso && !gcc_assembler && !(cxx && standard >= 2017);
-  lexing.trigraphs = mode.trigraphs == Switch::on ||
-                     (mode.trigraphs == Switch::unset && trigraphs_by_standard);
+  lexing.trigraphs =
+      mode.trigraphs == Switch::on || (mode.trigraphs == Switch::unset && trigraphs_by_standard);
   lexing.digraphs = !gcc_assembler && !(iso && !cxx && standard == 1989);
-  lexing.raw_strings = cxx ? standard >= 2011
-                           : mode.compiler == CompilerFamily::gnu && !lexing.assembler && gnu &&
-                                 standard >= 1999;
-  lexing.digit_separators = cxx ? standard >= 2014 : !gcc_assembler && !msvc_like && standard >= 2023;
+  lexing.raw_strings =
+      cxx ? standard >= 2011
+          : mode.compiler == CompilerFamily::gnu && !lexing.assembler && gnu && standard >= 1999;
+  lexing.digit_separators =
+      cxx ? standard >= 2014 : !gcc_assembler && !msvc_like && standard >= 2023;
   return lexing;
 }
 
@@ -128,7 +130,7 @@ LanguageMode language_mode(CompilerFamily compiler, SourceLanguage language,
       } else if (starts_with(body, "std:")) {
         std::string_view value = body.substr(4);
         static constexpr std::pair<std::string_view, int> k_values[] = {
-            {"c++14", 2014}, {"c++17", 2017}, {"c++20", 2020}, {"c++latest", 2023},
+            {"c++14", 2014}, {"c++17", 2017}, {"c++20", 2020},   {"c++latest", 2023},
             {"c11", 2011},   {"c17", 2017},   {"clatest", 2023},
         };
         for (const auto& [name, year] : k_values) {

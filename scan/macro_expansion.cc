@@ -146,9 +146,9 @@ std::string spell(const Tokens& tokens, std::size_t at_most = std::string::npos)
 // definitions gives: they are defined, but nothing can be made of them.
 bool is_built_in(std::string_view name) {
   static constexpr std::string_view k_names[] = {
-      "__FILE__",     "__LINE__",          "__COUNTER__", "__BASE_FILE__", "__FILE_NAME__",
-      "__DATE__",     "__TIME__",          "__TIMESTAMP__", "__INCLUDE_LEVEL__",
-      "__has_include", "__has_include_next",
+      "__FILE__",          "__LINE__",      "__COUNTER__",        "__BASE_FILE__",
+      "__FILE_NAME__",     "__DATE__",      "__TIME__",           "__TIMESTAMP__",
+      "__INCLUDE_LEVEL__", "__has_include", "__has_include_next",
   };
   return std::find(std::begin(k_names), std::end(k_names), name) != std::end(k_names);
 }
@@ -422,7 +422,8 @@ bool Run::substitute(const Macro& definition, const std::vector<Tokens>& argumen
         return false;
       }
       // The argument's own blank comes with it, not the parameter's (GCC).
-      out.insert(out.end(), std::make_move_iterator(put.begin()), std::make_move_iterator(put.end()));
+      out.insert(out.end(), std::make_move_iterator(put.begin()),
+                 std::make_move_iterator(put.end()));
       continue;
     }
     out.push_back(token);
@@ -556,7 +557,8 @@ Expansion Expander::run(std::string_view text) {
     }
   }
   for (const std::string& name : result_.names) {
-    auto twice = std::find(result_.through_undefined.begin(), result_.through_undefined.end(), name);
+    auto twice =
+        std::find(result_.through_undefined.begin(), result_.through_undefined.end(), name);
     if (twice != result_.through_undefined.end()) {
       result_.through_undefined.erase(twice);
     }
@@ -578,8 +580,8 @@ void Expander::finish(const Tokens& tokens, bool through_undefined) {
     return;
   }
   if (first.is("<")) {
-    auto close = std::find_if(tokens.begin() + 1, tokens.end(),
-                              [](const Token& t) { return t.is(">"); });
+    auto close =
+        std::find_if(tokens.begin() + 1, tokens.end(), [](const Token& t) { return t.is(">"); });
     if (close != tokens.end() && close + 1 == tokens.end()) {
       std::string name = "<";
       for (auto t = tokens.begin() + 1; t != close; ++t) {

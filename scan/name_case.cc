@@ -44,9 +44,9 @@ char16_t upcase_unit(char16_t unit) {
   if (unit < 0x80) {
     return unit >= 'a' && unit <= 'z' ? static_cast<char16_t>(unit - 32) : unit;
   }
-  const UpcaseRun* run = std::upper_bound(
-      std::begin(k_upcase), std::end(k_upcase), unit,
-      [](char16_t u, const UpcaseRun& r) { return u < r.first; });
+  const UpcaseRun* run =
+      std::upper_bound(std::begin(k_upcase), std::end(k_upcase), unit,
+                       [](char16_t u, const UpcaseRun& r) { return u < r.first; });
   if (run == std::begin(k_upcase)) {
     return unit;
   }

@@ -18,13 +18,16 @@ TEST(CaseKey, NamesThatAreOneName) {
   };
   const Case cases[] = {
       {"Board.H", "board.h", false, true, true},
-      {"\xC3\x84PFEL.h", "\xC3\xA4pfel.h", false, false, true},  // ÄPFEL.h, äpfel.h
+      {"\xC3\x84PFEL.h", "\xC3\xA4pfel.h", false, false, true},       // ÄPFEL.h, äpfel.h
       {"\xD0\x94\xD1\x80\xD0\xB0\xD0\xB9\xD0\xB2\xD0\xB5\xD1\x80.h",  // Драйвер.h
        "\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB9\xD0\xB2\xD0\xB5\xD1\x80.h", false, false, true},
-      {"\xC4\x80.h", "\xC4\x81.h", false, false, true},        // Ā, ā: Latin Extended-A's pairs
-      {"STRASSE.h", "stra\xC3\x9F" "e.h", false, false, false},  // ß has no one-unit upper case
+      {"\xC4\x80.h", "\xC4\x81.h", false, false, true},  // Ā, ā: Latin Extended-A's pairs
+      {"STRASSE.h",
+       "stra\xC3\x9F"
+       "e.h",
+       false, false, false},  // ß has no one-unit upper case
       {"\xF0\x90\x90\x80.h", "\xF0\x90\x90\xA8.h", false, false, false},  // Deseret: beyond the BMP
-      {"a\xFF.h", "A\xFF.h", false, true, true},                 // not UTF-8: the bytes stay
+      {"a\xFF.h", "A\xFF.h", false, true, true},  // not UTF-8: the bytes stay
       {"same.h", "same.h", true, true, true},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,8 @@ namespace {
 using Upcase = WCHAR(WINAPI*)(WCHAR);
 
 TEST(CaseKeyOnWindows, TheTableIsWindowsUpcaseTable) {
-  auto upcase = reinterpret_cast<Upcase>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+  auto upcase = reinterpret_cast<Upcase>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
   ASSERT_NE(upcase, nullptr);
   std::string differences;
   int count = 0;
@@ -39,7 +39,8 @@ TEST(CaseKeyOnWindows, TheTableIsWindowsUpcaseTable) {
 TEST(CaseKeyOnWindows, OneNameAsCompareStringOrdinalHasIt) {
   const std::pair<const wchar_t*, const wchar_t*> pairs[] = {
       {L"\u00C4PFEL.h", L"\u00E4pfel.h"},
-      {L"\u0414\u0440\u0430\u0439\u0432\u0435\u0440.h", L"\u0434\u0440\u0430\u0439\u0432\u0435\u0440.h"},
+      {L"\u0414\u0440\u0430\u0439\u0432\u0435\u0440.h",
+       L"\u0434\u0440\u0430\u0439\u0432\u0435\u0440.h"},
       {L"STRASSE.h", L"stra\u00DFe.h"},
       {L"\u0130.h", L"i.h"},
       {L"\u0131.h", L"I.h"},
@@ -56,8 +57,9 @@ TEST(CaseKeyOnWindows, OneNameAsCompareStringOrdinalHasIt) {
     }
     SCOPED_TRACE(utf8_a + " and " + utf8_b);
     bool windows = CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
-    EXPECT_EQ(case_key(utf8_a, CaseRule::unicode_simple) == case_key(utf8_b, CaseRule::unicode_simple),
-              windows);
+    EXPECT_EQ(
+        case_key(utf8_a, CaseRule::unicode_simple) == case_key(utf8_b, CaseRule::unicode_simple),
+        windows);
   }
 }
 

@@ -31,7 +31,8 @@ ByteOrderMark decode_byte_order(std::string& text) {
   if (text.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
     return ByteOrderMark::utf8;
   }
-  if (text.size() < 2 || !((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+  if (text.size() < 2 ||
+      !((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
     return ByteOrderMark::none;
   }
   bool little = byte(0) == 0xFF;

@@ -155,8 +155,8 @@ ReadResult WalkedTreeFiles::read(const std::string& path, std::string& text) {
                                          FileKind::device,  FileKind::socket,    FileKind::other};
   result.kind = k_kinds[static_cast<int>(facts.type)];
   result.size = facts.size;
-  result.status = result.kind != FileKind::regular  ? ReadResult::Status::not_regular
-                  : facts.size > k_max_file_size ? ReadResult::Status::too_large
+  result.status = result.kind != FileKind::regular ? ReadResult::Status::not_regular
+                  : facts.size > k_max_file_size   ? ReadResult::Status::too_large
                                                    : ReadResult::Status::read;
   return result;
 }
@@ -168,7 +168,8 @@ bool WalkedTreeFiles::normal_path(const std::string& path, std::string& normal) 
   std::size_t begin = 0;
   for (;;) {
     std::size_t slash = path.find('/', begin);
-    names.push_back(path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin));
+    names.push_back(
+        path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin));
     if (slash == std::string::npos) {
       break;
     }
@@ -241,7 +242,8 @@ std::string WalkedTreeFiles::identity(const std::string& path) {
   return TreeFiles::identity(path);
 }
 
-bool WalkedTreeFiles::from_code_page(unsigned code_page, std::string_view bytes, std::string& utf8) {
+bool WalkedTreeFiles::from_code_page(unsigned code_page, std::string_view bytes,
+                                     std::string& utf8) {
   return utf8_from_code_page(code_page, bytes, utf8);
 }
 

@@ -19,9 +19,9 @@ namespace {
 // none blocks or fills memory.
 TEST(WalkedTreeFiles, ReadsRegularFilesAlone) {
   namespace fs = std::filesystem;
-  fs::path top = fs::temp_directory_path() /
-                 ("fernwright-tree-read-" +
-                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::path top =
+      fs::temp_directory_path() /
+      ("fernwright-tree-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(top);
   fs::create_directories(top);
   std::ofstream(top / "fine.h") << "#include <x.h>\n";
@@ -98,7 +98,6 @@ TEST(WalkedTreeFiles, NamesAFileOnceThroughLinks) {
   EXPECT_NE(tree.identity("deep/x.h"), tree.identity("x.h"));
   fs::remove_all(base);
 }
-
 
 }  // namespace
 }  // namespace fernwright::scan

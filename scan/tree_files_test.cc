@@ -51,6 +51,5 @@ TEST(WalkedTreeFiles, DirectoriesWithANameAreThoseEachDirectoryWouldGive) {
   fs::remove_all(top);
 }
 
-
 }  // namespace
 }  // namespace fernwright::scan

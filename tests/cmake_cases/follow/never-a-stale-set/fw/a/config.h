@@ -1,1 +1,3 @@
-int from_a(void) { return 1; }
+int from_a(void) {
+  return 1;
+}

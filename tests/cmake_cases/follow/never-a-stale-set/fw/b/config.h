@@ -1,1 +1,3 @@
-int from_b(void) { return 2; }
+int from_b(void) {
+  return 2;
+}
