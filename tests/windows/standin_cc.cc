@@ -291,7 +291,9 @@ std::vector<IncludeLine> include_lines(const std::string& text) {
 
   std::vector<IncludeLine> found;
   bool in_comment = false;
-  for (const auto& [line, number] : lines) {
+  for (const auto& logical : lines) {
+    // (Not a structured binding: a lambda below takes `line`.)
+    const std::string& line = logical.first;
     std::size_t i = 0;
     std::size_t n = line.size();
     auto skip_space = [&]() {
@@ -331,7 +333,7 @@ std::vector<IncludeLine> include_lines(const std::string& text) {
       if (directive == "include" || directive == "include_next" || directive == "import") {
         skip_space();
         IncludeLine include;
-        include.line = number;
+        include.line = logical.second;
         include.column = i + 1;
         char close = i < n && line[i] == '"' ? '"' : i < n && line[i] == '<' ? '>' : 0;
         std::size_t end = close != 0 ? line.find(close, i + 1) : std::string::npos;
