@@ -7,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "native.h"
 
@@ -38,6 +40,27 @@ bool is_file_on_disk(const std::string& path);
 // Makes the directory at `path` the one the walk starts from (on POSIX the
 // walk opens "."), and gives the native form of `path` for it.
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error);
+
+// Runs the program at `arguments[0]` (its path, not looked up in PATH; no
+// shell) with the other arguments, its standard input empty, in this
+// process's working directory and environment with `changes` made to it
+// (each name set to its value, or removed where the value is empty), and
+// waits for it: what it wrote to its
+// standard output and standard error, and its exit status (128 plus the
+// signal's number for one a signal ended). False, with the system's reason
+// naming the program, when it cannot be started.
+bool run_program(const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& changes,
+                 std::string& output, std::string& errors, int& status, std::string& error);
+
+// The value of the environment variable `name` (UTF-8), "" when it is not
+// set.
+std::string environment_variable(const std::string& name);
+
+// A text that changes whenever the file at `path` (links followed) is
+// written or replaced: its size and modification time in nanoseconds;
+// false with the system's reason.
+bool file_stamp(const std::string& path, std::string& stamp, std::string& error);
 
 }  // namespace fernwright::scan
 

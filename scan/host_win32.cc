@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <thread>
 #include <vector>
 
 #include "system.h"
@@ -71,6 +73,60 @@ bool long_native(const std::string& path, std::wstring& out) {
   out = long_path_form(normal);
   return true;
 }
+
+// One argument as the C runtime's parser (and CommandLineToArgvW) reads it
+// back: quoted when it is empty or holds a blank or a quote, a quote
+// escaped, and the backslashes before a quote or the closing quote
+// doubled.
+void append_argument(std::wstring& line, const std::wstring& argument) {
+  if (!line.empty()) {
+    line += L' ';
+  }
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// Reads a pipe to its end.
+void read_all(HANDLE pipe, std::string& text) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    text.append(buffer, got);
+  }
+}
+
+struct Handle {
+  HANDLE handle = nullptr;
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+    }
+    handle = nullptr;
+  }
+};
 
 }  // namespace
 
@@ -257,6 +313,165 @@ bool start_walk_at(const std::string& path, NativeString& native_path, std::stri
     error = "cannot enter '" + path + "': not UTF-8";
     return false;
   }
+  return true;
+}
+
+bool run_program(const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& changes,
+                 std::string& output, std::string& errors, int& status, std::string& error) {
+  output.clear();
+  errors.clear();
+  status = 0;
+  if (arguments.empty()) {
+    error = "no program to run";
+    return false;
+  }
+  const std::string& program = arguments[0];
+  std::wstring application;
+  std::wstring command_line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::wstring native;
+    if (!native_from_utf8(arguments[i], native)) {
+      error = "cannot run '" + program + "': an argument is not UTF-8";
+      return false;
+    }
+    if (i == 0) {
+      application = native;
+    }
+    append_argument(command_line, native);
+  }
+  // The environment block: this process's, with the changes (names compared
+  // as Windows compares them, without regard to case).
+  std::vector<std::pair<std::wstring, std::wstring>> wide_changes;
+  for (const auto& change : changes) {
+    std::wstring name;
+    std::wstring value;
+    if (!native_from_utf8(change.first, name) || !native_from_utf8(change.second, value)) {
+      error = "cannot run '" + program + "': an environment variable is not UTF-8";
+      return false;
+    }
+    wide_changes.emplace_back(name, value);
+  }
+  std::wstring block;
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      std::wstring_view text(entry);
+      bool changed = false;
+      for (const auto& change : wide_changes) {
+        if (text.size() > change.first.size() && text[change.first.size()] == L'=' &&
+            CompareStringOrdinal(text.data(), static_cast<int>(change.first.size()),
+                                 change.first.data(), static_cast<int>(change.first.size()),
+                                 TRUE) == CSTR_EQUAL) {
+          changed = true;
+        }
+      }
+      if (!changed) {
+        block.append(text);
+        block += L'\0';
+      }
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  for (const auto& change : wide_changes) {
+    if (!change.second.empty()) {
+      block += change.first + L"=" + change.second;
+      block += L'\0';
+    }
+  }
+  if (block.empty()) {
+    block += L'\0';
+  }
+  block += L'\0';
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle out_read;
+  Handle out_write;
+  Handle err_read;
+  Handle err_write;
+  Handle input;
+  if (!CreatePipe(&out_read.handle, &out_write.handle, &inherit, 0) ||
+      !CreatePipe(&err_read.handle, &err_write.handle, &inherit, 0) ||
+      !SetHandleInformation(out_read.handle, HANDLE_FLAG_INHERIT, 0) ||
+      !SetHandleInformation(err_read.handle, HANDLE_FLAG_INHERIT, 0)) {
+    return failed("cannot run", program, error);
+  }
+  input.handle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+  if (input.handle == INVALID_HANDLE_VALUE) {
+    input.handle = nullptr;
+    return failed("cannot run", program, error);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.handle;
+  startup.hStdOutput = out_write.handle;
+  startup.hStdError = err_write.handle;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr,
+                      &startup, &process)) {
+    return failed("cannot run", program, error);
+  }
+  CloseHandle(process.hThread);
+  out_write.reset();
+  err_write.reset();
+  input.reset();
+  // Standard error on a thread of its own: a compiler that fills one pipe
+  // while the other is read would wait for ever.
+  std::thread error_reader([&] { read_all(err_read.handle, errors); });
+  read_all(out_read.handle, output);
+  error_reader.join();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  BOOL got = GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  if (!got) {
+    return failed("cannot wait for", program, error);
+  }
+  status = static_cast<int>(code);
+  return true;
+}
+
+std::string environment_variable(const std::string& name) {
+  std::wstring native;
+  if (!native_from_utf8(name, native)) {
+    return {};
+  }
+  std::vector<wchar_t> buffer(256);
+  for (;;) {
+    DWORD length =
+        GetEnvironmentVariableW(native.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < buffer.size()) {
+      std::string value;
+      if (!utf8_from_native(std::wstring_view(buffer.data(), length), value)) {
+        return {};
+      }
+      return value;
+    }
+    buffer.resize(length);
+  }
+}
+
+bool file_stamp(const std::string& path, std::string& stamp, std::string& error) {
+  std::wstring native;
+  if (!long_native(path, native)) {
+    error = "cannot find '" + path + "': not UTF-8";
+    return false;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &data)) {
+    return failed("cannot find", path, error);
+  }
+  unsigned long long size =
+      (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  unsigned long long written =
+      (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  stamp = std::to_string(size) + " " + std::to_string(written * 100);
   return true;
 }
 

@@ -20,9 +20,14 @@
 //   pattern.{h,cc}     pure: EXCLUDE and FIRST patterns, as git reads them
 //   follow.{h,cc}      pure: the include directories the #include lines need
 //   include_lines.{h,cc}  pure: the #include lines and #defines of a file
+//   compiler.{h,cc}    pure: what a target's compiler searches and defines,
+//                      from its compile line and the compiler's own view
+//   compiler_query.{h,cc}  that view, asked of each compiler once per set
+//                      of flags and kept in the build tree
 //   check.{h,cc}       pure: compile lines' length and limits
 //   tree_files.{h,cc}  the walked tree's files for the follow, and the disk's
-//   host.h             files, text and real paths (host_posix.cc, host_win32.cc)
+//   host.h             files, text, real paths, programs run (host_posix.cc,
+//                      host_win32.cc)
 // What CMake can be told of a name, and how names compare where case is
 // ignored, are the tool's rules: tool/block.h.
 
