@@ -307,10 +307,12 @@ void Follower::resolve(const Context& context, const IncludeLine& line, const st
     }
     name = std::move(utf8);
   }
+  // Told as the line has it, '\\' and all; looked up with '/' for it, as Win32
+  // takes both.
+  IncludeSite site{file, line.line, written(line, name, macro)};
   if (input_.platform == Platform::windows) {
     std::replace(name.begin(), name.end(), '\\', '/');
   }
-  IncludeSite site{file, line.line, written(line, name, macro)};
   // A file an .include reaches is the assembler's alone.
   std::size_t reached_as = context.reading;
   if (line.assembler) {

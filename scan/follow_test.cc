@@ -349,6 +349,23 @@ TEST(Follow, ResolvesAsThePlatformDoes) {
   }
 }
 
+// What the follow tells of an include names it as its line has it, '\'
+// and all, where Windows takes '\' for '/' to look it up.
+TEST(Follow, TellsAnIncludeAsItIsWritten) {
+  FakeTree tree({{"src/main.c", "#include \"drivers\\uart.h\"\n#include \"gone\\x.h\"\n"},
+                 {"bsp/drivers/uart.h", ""}},
+                Platform::windows);
+  FollowInput input;
+  input.sources = {"src/main.c"};
+  input.candidates = {"bsp"};
+  input.platform = Platform::windows;
+  FollowResult result = follow_includes(input, tree);
+  ASSERT_EQ(result.needed.size(), 1u);
+  EXPECT_EQ(result.needed[0].by.written, "#include \"drivers\\uart.h\"");
+  ASSERT_EQ(result.unresolved.size(), 1u);
+  EXPECT_EQ(result.unresolved[0].site.written, "#include \"gone\\x.h\"");
+}
+
 // ".." after a link is the link's target's parent on POSIX, where the
 // kernel resolves it; Win32 takes it by the text.
 TEST(Follow, DotDotAfterALink) {
