@@ -351,6 +351,31 @@ function(_fernwright_deferred_source_groups)
   endforeach()
 endfunction()
 
+# Two configures of one build directory at once (an IDE's and a
+# terminal's) would write and read each other's requests, answers and
+# states: from a configure's first walk to its end, its generate step too,
+# it holds a lock in the build directory, and another waits for it. Then
+# every configure reads back what it wrote, and the states the build reads
+# are those of the build files written last. (Configures of other build
+# directories take other locks: they never wait for each other.)
+function(_fernwright_lock_build_directory command)
+  get_property(locked GLOBAL PROPERTY _fernwright_locked)
+  if(locked)
+    return()
+  endif()
+  set(lock "${CMAKE_BINARY_DIR}/fernwright/configure.lock")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/fernwright")
+  file(LOCK "${lock}" GUARD PROCESS TIMEOUT 0 RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(STATUS "${command}: waiting for another configure of '${CMAKE_BINARY_DIR}' to end")
+    file(LOCK "${lock}" GUARD PROCESS RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${command}: cannot lock '${lock}': ${result}")
+    endif()
+  endif()
+  set_property(GLOBAL PROPERTY _fernwright_locked TRUE)
+endfunction()
+
 # Walks <top> for <command> and sets, in the caller's scope,
 # _fernwright_answer, the answer for the caller to include(), and what
 # _fernwright_take_answer() needs. <name> names the request, the answer and
@@ -376,6 +401,7 @@ function(_fernwright_walk command name top arguments definitions)
   endif()
   set(directory "${CMAKE_CURRENT_BINARY_DIR}/fernwright")
   file(MAKE_DIRECTORY "${directory}")
+  _fernwright_lock_build_directory("${command}")
   # A second walk of the same name here (two trees for one target) keeps
   # its own record and state: <name>-2.
   set(unique "${name}")

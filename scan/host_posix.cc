@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "system.h"
 
@@ -66,13 +67,17 @@ bool read_whole_file(const std::string& path, std::string& contents, std::string
 }
 
 bool write_whole_file(const std::string& path, std::string_view contents, std::string& error) {
-  std::string temporary = path + ".new";
-  int fd;
-  while ((fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) < 0 &&
-         errno == EINTR) {
-  }
-  if (fd < 0) {
-    return failed("cannot create", temporary, error);
+  // A name of this process's own beside the file: two configures of one
+  // build directory write the same files at once, and with a shared name
+  // one renamed the other's half-written file, or found it gone.
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    temporary = path + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".new";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt >= 100)) {
+      return failed("cannot create", temporary, error);
+    }
   }
   while (!contents.empty()) {
     ssize_t put = write(fd, contents.data(), contents.size());

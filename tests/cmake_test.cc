@@ -569,6 +569,59 @@ TEST(CMakeHelper, TwoConfiguresAtOnceBothGetEverything) {
   }
 }
 
+// One build directory configured twice at the same moment (an IDE's
+// configure and a terminal's), each leaving out another part of the tree:
+// both succeed, each gets what it asked for, and the state the helper left
+// for the build is the one of the build files written last.
+TEST(CMakeHelper, TwoConfiguresOfOneBuildDirectoryAtOnceEachGetTheirOwn) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string top = project + "/fw";
+  for (const char* part : {"a", "b"}) {
+    make_directories(top + "/" + part);
+    write_file(top + "/" + part + "/" + part + ".c", "");
+    write_file(top + "/" + part + "/" + part + ".h", "");
+  }
+  write_file(project + "/CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_executable(app)
+fernwright_add_directories(app fw EXCLUDE "${LEAVE_OUT}/")
+get_target_property(sources app SOURCES)
+string(REPLACE "${CMAKE_CURRENT_SOURCE_DIR}/fw/" "" sources "${sources}")
+file(WRITE "${CMAKE_BINARY_DIR}/without-${LEAVE_OUT}.src" "${sources}")
+)"));
+  std::string build = project + "/build";
+  auto configure_without = [&](const char* part) {
+    return run_cmake({"-S", project, "-B", build, "-G", "Ninja", "-Dfernwright_DIR=" + config_dir(),
+                      std::string("-DLEAVE_OUT=") + part},
+                     project);
+  };
+  ASSERT_EQ(configure_without("a").status, 0);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunResult results[2];
+    std::thread other([&] { results[1] = configure_without("b"); });
+    results[0] = configure_without("a");
+    other.join();
+    for (const RunResult& result : results) {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+    }
+    EXPECT_EQ(read_file(build + "/without-a.src").value_or(""), "b/b.c;b/b.h");
+    EXPECT_EQ(read_file(build + "/without-b.src").value_or(""), "a/a.c;a/a.h");
+    // The include directory the build files compile with is the state's.
+    std::string ninja = read_file(build + "/build.ninja").value_or("");
+    std::string state = read_file(build + "/fernwright/app.state").value_or("");
+    for (const char* part : {"a", "b"}) {
+      bool in_build = ninja.find("-I" + top + "/" + part) != std::string::npos;
+      bool in_state = state.find(std::string("\ninclude ") + part + "\n") != std::string::npos;
+      EXPECT_EQ(in_build, in_state) << part << " in the build files: " << in_build
+                                    << ", in the state:\n"
+                                    << state;
+    }
+  }
+}
+
 // A top directory that is a link: the helper resolves it, so the paths
 // fernwright names (the real ones) are right.
 TEST(CMakeHelper, ATopThatIsALinkIsResolved) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmake_project.h"
@@ -124,6 +125,29 @@ TEST(Vendored, TheProjectsEnvironmentDoesNotReachTheHostBuild) {
   }
   RunResult left = run_program({"find", destdir, "-mindepth", "1"}, temp.path());
   EXPECT_EQ(left.out, "");
+}
+
+// Two configures of one build directory at the same moment (an IDE's and a
+// terminal's) build fernwright for this machine in one place: one waits for
+// the other, and neither fails.
+TEST(Vendored, TwoConfiguresOfOneBuildDirectoryAtOnceBothSucceed) {
+  TempDir temp;
+  std::string project = temp / "project";
+  std::string build = project + "/build";
+  write_vendoring_project(project, add_source_directory());
+  std::vector<std::string> configure = {"-S", project, "-B", build, "-G", "Ninja"};
+  ASSERT_EQ(run_cmake(configure, project).status, 0);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunResult results[2];
+    std::thread other([&] { results[1] = run_cmake(configure, project); });
+    results[0] = run_cmake(configure, project);
+    other.join();
+    for (const RunResult& result : results) {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+    }
+    EXPECT_EQ(read_file(build + "/seen.txt"), seen_when_built(project, build));
+  }
 }
 
 // A fernwright given beforehand that is not there is named as such, before
