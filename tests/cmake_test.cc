@@ -358,6 +358,49 @@ add_executable(failing)
   }
 }
 
+// The walk's status line says what happened: a walk that fails says so,
+// and then its reason once; a top given as "." is the directory itself;
+// the counts are counted right.
+TEST(CMakeHelper, TheWalksStatusLineSaysWhatHappened) {
+  struct Case {
+    const char* call;
+    bool fails;
+    std::string status;  // the end of the walk's status line, after "walking '<project>"
+    const char* reason;  // for a failure, its error, once
+  };
+  const Case cases[] = {
+      {"fernwright_add_directories(app missing)", true, "/missing' - failed", "cannot resolve"},
+      {"fernwright_add_directories(app \"${CMAKE_BINARY_DIR}\")", true, "/build' - failed",
+       "is the build directory"},
+      {"fernwright_add_directories(app one)", false, "/one' - 1 directory, 1 source", nullptr},
+      {"fernwright_add_directories(app .)", false, "' - 3 directories, 3 sources", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    TempDir temp;
+    write_file((make_directories(temp / "one"), temp / "one/one.c"), "");
+    write_file((make_directories(temp / "two"), temp / "two/two.c"), "");
+    write_file(temp / "main.c", "int main(void) { return 0; }\n");
+    write_file(temp / "CMakeLists.txt", std::string(R"(cmake_minimum_required(VERSION 3.20)
+project(status LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_executable(app)
+)") + c.call + "\n");
+    RunResult configured = run_cmake(
+        {"-S", temp.path(), "-B", temp / "build", "-Dfernwright_DIR=" + config_dir()}, temp.path());
+    EXPECT_EQ(configured.status != 0, c.fails) << configured.out << configured.err;
+    std::string line = "-- fernwright_add_directories: walking '" + temp.path() + c.status + "\n";
+    EXPECT_NE(configured.out.find(line), std::string::npos) << line << "in:\n" << configured.out;
+    if (c.reason != nullptr) {
+      std::string err = flat(configured.err);
+      std::size_t first = err.find(c.reason);
+      EXPECT_NE(first, std::string::npos) << configured.err;
+      EXPECT_EQ(err.find(c.reason, first + 1), std::string::npos) << configured.err;
+      EXPECT_EQ(err.find("nothing is taken"), std::string::npos) << configured.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fernwright::testing
 
