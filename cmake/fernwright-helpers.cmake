@@ -115,7 +115,9 @@ holds it in bracket arguments).
   the scope
   given, ``PRIVATE`` by default; ``PUBLIC`` and ``INTERFACE`` ones inside
   ``$<BUILD_INTERFACE:...>``, so that ``install(EXPORT)`` of the target
-  still works.
+  still works. A tree with sources fails the configure for a target whose
+  sources CMake compiles nowhere (an ``INTERFACE`` library, a custom
+  target); one of headers alone is fine there.
 
 At the end of the configure, for every target that compiles with a walk's
 include directories, the longest compile line it can get (its include
@@ -521,6 +523,34 @@ function(_fernwright_take_answer)
   set(_fernwright_check_target "${check_target}" PARENT_SCOPE)
 endfunction()
 
+# Fails the configure when <target> is one whose sources CMake compiles
+# nowhere (an INTERFACE library, a custom target) and the walk of <top>
+# found sources for it: the program that links it would fail to link
+# without a word of why. Headers alone are fine there.
+function(_fernwright_compiles_sources target top)
+  get_target_property(type "${target}" TYPE)
+  if(NOT _fernwright_sources OR NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+    return()
+  endif()
+  if(type STREQUAL "UTILITY")
+    set(kind "a custom target")
+  else()
+    set(kind "an INTERFACE library")
+  endif()
+  list(LENGTH _fernwright_sources count)
+  list(SUBLIST _fernwright_sources 0 40 shown)
+  list(JOIN shown "\n  " shown)
+  if(count GREATER 40)
+    math(EXPR more "${count} - 40")
+    string(APPEND shown "\n  ... and ${more} more")
+  endif()
+  message(FATAL_ERROR "fernwright_add_directories: '${target}' is ${kind}, whose sources CMake "
+                      "compiles nowhere, and the walk of '${top}' found sources for it:\n"
+                      "  ${shown}\n"
+                      "Make '${target}' a STATIC or OBJECT library, or take the tree with "
+                      "fernwright_scan() and give its sources to the targets that compile them.")
+endfunction()
+
 # Both commands hand their arguments after <top> to the program one at a
 # time, as ARGV<n>: a pattern stays one argument whatever its brackets,
 # where a list of them (or cmake_parse_arguments) would merge "[]]x.c" "b.c"
@@ -566,6 +596,7 @@ function(fernwright_add_directories target top)
                    "${definitions}")
   include("${_fernwright_answer}")
   _fernwright_take_answer()
+  _fernwright_compiles_sources("${target}" "${_fernwright_top}")
   if(_fernwright_check_target)
     add_dependencies("${target}" "${_fernwright_check_target}")
   endif()

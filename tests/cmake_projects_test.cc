@@ -105,6 +105,42 @@ install(EXPORT drivers DESTINATION lib/cmake/drivers)
   EXPECT_TRUE(has(refused.out, "uart.h: No such file or directory")) << refused.out;
 }
 
+// CMake compiles no source of an INTERFACE library or of a custom target:
+// a tree with sources given to one fails the configure, naming the target,
+// the sources and the ways out, where the program that links it would fail
+// to link without a word of why. Headers alone are fine.
+TEST(CMakeProjects, SourcesForATargetThatCompilesNothingFailTheConfigure) {
+  struct Case {
+    const char* target;
+    const char* tree;  // "hal" holds a source, "inc" headers only
+    bool fails;
+  };
+  const Case cases[] = {
+      {"add_library(hal INTERFACE)", "hal", true},
+      {"add_custom_target(hal)", "hal", true},
+      {"add_library(hal INTERFACE)", "inc", false},
+      {"add_library(hal OBJECT)", "hal", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.tree);
+    TempDir temp;
+    std::string project = temp / "project";
+    put(project, "hal/gpio.c", "int gpio(void) { return 0; }\n");
+    put(project, "hal/gpio.h", "int gpio(void);\n");
+    put(project, "inc/board.h", "\n");
+    put(project, "CMakeLists.txt",
+        opening() + c.target + "\nfernwright_add_directories(hal " + c.tree + " INTERFACE)\n");
+    RunResult configured = configure(project, project + "/build");
+    EXPECT_EQ(configured.status != 0, c.fails) << configured.out << configured.err;
+    std::string err = flat(configured.err);
+    for (const std::string& named :
+         {std::string("'hal'"), project + "/hal/gpio.c", std::string("STATIC or OBJECT library"),
+          std::string("fernwright_scan()")}) {
+      EXPECT_EQ(has(err, named), c.fails) << named << " in:\n" << configured.err;
+    }
+  }
+}
+
 // One walk of a tree that holds an application and a library, split with
 // list(FILTER): the library gets a definition through its sources'
 // properties, which its objects show and the application's do not see.
