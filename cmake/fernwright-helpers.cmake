@@ -39,7 +39,9 @@ holds it in bracket arguments).
     (``C``, ``CXX``, ``ASM``, or a language named with a suffix).
   ``<prefix>_HEADERS``
     The files with a header's suffix (``.h``, ``.hh``, ``.hpp``, ``.hxx``,
-    ``.h++``, ``.inc``, ``.inl``, in any case) in the directories walked.
+    ``.h++``, ``.inc``, ``.inl``, in any case) in the directories walked,
+    but those CMake would not find as sources (a link to no file, one the
+    user cannot read, a name CMake cannot be told), which a warning names.
   ``<prefix>_INCLUDE_DIRECTORIES``
     The include directories, absolute, in include order.
   ``<prefix>_DIRECTORIES``

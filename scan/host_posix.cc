@@ -130,6 +130,10 @@ bool is_file_on_disk(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+bool cmake_finds_file(const std::string& path) {
+  return access(path.c_str(), R_OK) == 0;
+}
+
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {
   if (chdir(path.c_str()) != 0) {
     return failed("cannot enter", path, error);

@@ -266,6 +266,11 @@ bool is_file_on_disk(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool cmake_finds_file(const std::string& path) {
+  std::wstring native;
+  return long_native(path, native) && GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {
   if (!native_from_utf8(path, native_path)) {
     error = "cannot enter '" + path + "': not UTF-8";

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "block.h"
+#include "error.h"
 #include "paths.h"
 #include "suffixes.h"
 
@@ -44,6 +45,13 @@ std::string listed_lines(const std::vector<std::string>& items) {
     text += "\n  " + item;
   }
   return text;
+}
+
+const char* path_trouble(std::string_view path, PathStyle style) {
+  if (path.find_first_of("\r\n") != std::string_view::npos) {
+    return "the build files of Ninja and Makefiles cannot hold a line break in a path";
+  }
+  return cmake_cannot_read<char>(path, style);
 }
 
 bool path_less(std::string_view a, std::string_view b) {
@@ -201,7 +209,25 @@ struct Selector::Findings {
   std::vector<std::string> not_regular;       // named like a source, and no regular file
   std::vector<std::string> unknown_language;  // a suffix CMake knows no language for
   std::vector<std::string> unlistable;        // paths CMake cannot be told
+  std::vector<std::string> lost_headers;      // headers CMake would not find
 };
+
+// Why CMake would not find the header at `path` as a target's source, where
+// the configure would fail ("Cannot find source file") though no #include
+// names it, or nullptr.
+const char* Selector::header_trouble(const std::string& path, EntryKind kind,
+                                     PathStyle style) const {
+  if (kind == EntryKind::link_to_other) {
+    return "a link to no file";
+  }
+  if (const char* reason = path_trouble(path, style)) {
+    return reason;
+  }
+  if (options_.cmake_finds && !options_.cmake_finds(path)) {
+    return "unreadable";
+  }
+  return nullptr;
+}
 
 Selection Selector::finish() {
   Selection selection;
@@ -329,9 +355,10 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
     if (directory.gone) {
       continue;
     }
-    if (const char* reason = cmake_cannot_read<char>(directory.path, style)) {
+    if (const char* reason = path_trouble(directory.path, style)) {
       if (!directory.path.empty()) {
-        findings.unlistable.push_back(shown(directory.path) + "/ (" + reason + ")");
+        findings.unlistable.push_back(display_text(shown(directory.path)) + "/ (" + reason +
+                                      ")");
       }
     }
     selection.directories.push_back(directory.path);
@@ -374,10 +401,11 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
           findings.untaken.push_back(shown(path));
         }
         if (has_header_suffix(entry.name)) {
-          if (cmake_list_cannot_hold<char>(path) == nullptr) {
-            selection.headers.push_back(path);
+          if (const char* reason = header_trouble(path, entry.kind, style)) {
+            selection.left_out.push_back({path, reason});
+            findings.lost_headers.push_back(display_text(shown(path)) + " (" + reason + ")");
           } else {
-            selection.left_out.push_back({path, "a CMake list cannot hold its name"});
+            selection.headers.push_back(path);
           }
         }
         continue;
@@ -387,8 +415,8 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
         findings.not_regular.push_back(shown(path));
         continue;
       }
-      if (const char* reason = cmake_cannot_read<char>(path, style)) {
-        findings.unlistable.push_back(shown(path) + " (" + reason + ")");
+      if (const char* reason = path_trouble(path, style)) {
+        findings.unlistable.push_back(display_text(shown(path)) + " (" + reason + ")");
         continue;
       }
       const KnownSuffix* known = known_suffix(taken->text, options_.fold_case);
@@ -533,6 +561,12 @@ void Selector::report_files(Selection& selection, const Findings& findings) {
         "these are named like sources but are no regular files (a FIFO, a device, a link to a "
         "directory or to nothing), so they are not taken; EXCLUDE them to say so:" +
         listed_lines(findings.not_regular));
+  }
+  if (!findings.lost_headers.empty()) {
+    selection.warnings.push_back(
+        "these headers are left out of the target's sources, since CMake would not find them "
+        "and fail the configure; an #include of one fails to compile:" +
+        listed_lines(findings.lost_headers));
   }
   if (!findings.unknown_language.empty()) {
     selection.warnings.push_back(

@@ -10,11 +10,13 @@
 // '/': "" is the top itself, "drivers/uart" a directory below it.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "block.h"
 #include "pattern.h"
 #include "walk.h"
 
@@ -47,6 +49,10 @@ struct SelectOptions {
   // The guess at shadowing from names held twice; FOLLOW_INCLUDES names
   // every ambiguous #include exactly instead.
   bool report_names_held_twice = true;
+  // Whether CMake finds the file at a path (relative to the top) as a
+  // target's source (host.h's cmake_finds_file, for the selection reads no
+  // disk); every file, where it is not given.
+  std::function<bool(const std::string&)> cmake_finds;
 };
 
 struct WalkedEntry {
@@ -87,6 +93,12 @@ struct Selection {
   std::vector<std::string> errors;
 };
 
+// Why a path cannot be handed on exactly, or nullptr: what CMake cannot be
+// told (block.h's cmake_cannot_read), and a line break, which the build
+// files of Ninja and Makefiles cannot hold (a CR breaks them; Ninja reads
+// "nl\nx" as "nlx", so a configure dependency of that name never changes).
+const char* path_trouble(std::string_view path, PathStyle style);
+
 // Whether `a` comes before `b` in path order: name by name, so that a
 // directory comes before everything beneath it and "a/b" before "a b".
 bool path_less(std::string_view a, std::string_view b);
@@ -124,6 +136,7 @@ class Selector {
   struct Findings;
 
   std::string shown(std::string_view path) const;
+  const char* header_trouble(const std::string& path, EntryKind kind, PathStyle style) const;
   void note_matches(std::string_view path, bool is_directory);
   int decide(std::string_view path, bool is_directory);
 

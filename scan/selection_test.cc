@@ -432,8 +432,11 @@ TEST(Selector, PathsCMakeCannotBeToldFailWhereTheyAreTaken) {
       {"'$<' in a source", {"$<1:x>.c"}, {}, false, true},
       {"a '\\' on POSIX", {"a\\b/c.c"}, {}, false, true},
       {"a header that no list holds", {"x;y.h"}, {}, false, false},
+      {"a line feed in a directory", {"nl\nx/a.c"}, {}, false, true},
+      {"a CR LF in a directory of headers alone", {"inc\r\nx/a.h"}, {}, false, true},
+      {"a CR in a source", {"cr\rx.c"}, {}, false, true},
       {"inside an excluded directory",
-       {"vendor/x;y.c", "vendor/trail./a.c"},
+       {"vendor/x;y.c", "vendor/trail./a.c", "vendor/nl\nx/a.c"},
        {"vendor/"},
        true,
        false},
@@ -447,6 +450,42 @@ TEST(Selector, PathsCMakeCannotBeToldFailWhereTheyAreTaken) {
     options.exclude = c.exclude;
     Selection selection = select(tree_of(c.tree), options);
     EXPECT_EQ(!selection.errors.empty(), c.fails);
+  }
+  // The message shows a line break as an escape, not as the end of a line.
+  Selection broken = select(tree_of({"inc\r\nx/a.h"}), {});
+  ASSERT_EQ(broken.errors.size(), 1u);
+  EXPECT_NE(broken.errors[0].find("/w/t/inc\\r\\nx/ (the build files of Ninja and Makefiles "
+                                  "cannot hold a line break in a path)"),
+            std::string::npos)
+      << broken.errors[0];
+}
+
+// Headers CMake would not find as a target's sources, where it would fail
+// the configure though nothing includes them, are left out, named in a
+// warning and in the record; the others stay.
+TEST(Selector, HeadersCMakeWouldNotFindAreLeftOutAndNamed) {
+  Tree tree = tree_of({"ok.h", "win\\path.h", "cr\r\nx.h", "x;y.h", "locked.h", "dir/in.h"});
+  tree[""].push_back(file("dangling.h", EntryKind::link_to_other));
+  tree[""].push_back(file("linked.h", EntryKind::link_to_regular));
+  SelectOptions options;
+  options.cmake_finds = [](const std::string& path) { return path != "locked.h"; };
+  Selection selection = select(tree, options);
+  EXPECT_TRUE(selection.errors.empty());
+  EXPECT_EQ(selection.headers, (std::vector<std::string>{"dir/in.h", "linked.h", "ok.h"}));
+  std::map<std::string, std::string> reasons;
+  for (const LeftOut& left : selection.left_out) {
+    reasons[left.path] = left.reason;
+  }
+  EXPECT_EQ(reasons["dangling.h"], "a link to no file");
+  EXPECT_EQ(reasons["locked.h"], "unreadable");
+  EXPECT_EQ(reasons["win\\path.h"], "CMake would turn its '\\' into '/'");
+  EXPECT_EQ(reasons["cr\r\nx.h"],
+            "the build files of Ninja and Makefiles cannot hold a line break in a path");
+  EXPECT_EQ(reasons["x;y.h"], "CMake would split it at ';' into several paths");
+  std::string warnings = all_warnings(selection);
+  for (const char* named : {"  /w/t/dangling.h (a link to no file)\n", "  /w/t/locked.h (unreadable)\n",
+                            "  /w/t/win\\path.h (", "  /w/t/cr\\r\\nx.h (", "  /w/t/x;y.h ("}) {
+    EXPECT_NE(warnings.find(named), std::string::npos) << named << "\n" << warnings;
   }
 }
 

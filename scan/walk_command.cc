@@ -27,9 +27,8 @@ namespace {
 // POSIX: a Windows real path has no '\\', and a name of the top that ends
 // in '.' is not looked for.)
 std::string top_trouble(const std::string& top) {
-  if (cmake_cannot_read<char>(top, PathStyle::posix) != nullptr) {
-    return "CMake cannot be told the path '" + top +
-           "' exactly (it holds ';', '\\', '$<' or '[' and ']' that do not pair up)";
+  if (const char* reason = path_trouble(top, PathStyle::posix)) {
+    return "CMake cannot be told the path '" + display_text(top) + "' exactly: " + reason;
   }
   return "";
 }
@@ -69,6 +68,9 @@ bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::stri
   // in the build tree (FetchContent's _deps/<name>-src) is taken whole.
   relative_below(top, build, options.select.build_directory);
   options.select.top = top;
+  options.select.cmake_finds = [top](const std::string& path) {
+    return cmake_finds_file(absolute(top, path));
+  };
   Selector selector(options.select);
   if (!walk_into(top, selector, reason)) {
     error = Error{reason};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -253,7 +254,8 @@ TEST(CMakeSafety, AConfigureWritesNothingInTheTreeAndAHandRunChangesNothingItTak
 }
 
 // Tops named like set()'s keywords and like a home directory, and names with
-// the bytes below '/': each target gets its tree, and nothing else.
+// the bytes below '/' but the line breaks (which fail the configure, below):
+// each target gets its tree, and nothing else.
 TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
   TempDir temp;
   std::string project = temp / "project";
@@ -273,13 +275,13 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
        "low",
        {"a\x01"
         "b",
-        "a/b", "a\x02", "a\x03/c", "a\n", "a b"}},
+        "a/b", "a\x02", "a\x03/c", "a\t", "a b"}},
       // Every spelling of the tool's: all of it must be taken.
       {"\"odd (1) #$\"",
        "odd (1) #$",
        {"sp ace",      "p(ar)en",        "${VAR}",    "qu\"ote",
         "a[*]",        "[[b]]",          "st*r",      "q?m",
-        "tab\tx",      "cr\rx",          "nl\nx",     "inj)\nmessage(FATAL_ERROR injected)\n#",
+        "tab\tx",      "inj)\tmessage(FATAL_ERROR injected)\t#",
         "caf\xc3\xa9", "util.c",         "lib.cpp/x", "~",
         "PUBLIC",      "@PROJECT_NAME@", "back`tick", "semi'colon"}},
   };
@@ -314,7 +316,7 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
   EXPECT_EQ(low, (std::vector<std::string>{l, l + "/a", l + "/a/b",
                                            l + "/a\x01"
                                                "b",
-                                           l + "/a\x02", l + "/a\x03", l + "/a\x03/c", l + "/a\n",
+                                           l + "/a\x02", l + "/a\x03", l + "/a\x03/c", l + "/a\t",
                                            l + "/a b"}))
       << shown(low);
 }
@@ -384,6 +386,130 @@ TEST(CMakeSafety, FileNamesAListCannotHoldFailTheConfigure) {
     EXPECT_NE(configured.err.find("CMake cannot be told these paths exactly"), std::string::npos)
         << configured.err;
     EXPECT_NE(configured.err.find(c.named), std::string::npos) << configured.err;
+  }
+}
+
+// Odd names, configured and built under Ninja and Makefiles as the
+// unprivileged user: a program "app" from fw/ that links "lib" from lib/.
+// A path whose line break no build file can hold fails the configure,
+// naming it; headers CMake would not find are left out and named, and the
+// rest builds; a build directory with an unpaired '[' takes both walks, and
+// a file added to the tree makes the next build configure again.
+TEST(CMakeSafety, OddNamesConfigureAndBuildUnderNinjaAndMakefiles) {
+  struct Row {
+    const char* label;
+    const char* build;                     // the build directory's name
+    std::vector<std::string> directories;  // made below fw/
+    std::vector<std::string> files;        // below fw/, empty; "<name> -> <target>" a link
+    const char* lib_options;               // after fernwright_add_directories(lib lib PUBLIC
+    std::vector<std::string> named;        // texts the configure prints, below <fw> for "<fw>"
+    bool fails;
+  };
+  const Row rows[] = {
+      {"a directory named with CR LF",
+       "build",
+       {"inc\r\nx"},
+       {"inc\r\nx/a.h"},
+       "",
+       {"<fw>/inc\\r\\nx/ (the build files of Ninja and Makefiles cannot hold a line break"},
+       true},
+      {"a directory named with a line feed",
+       "build",
+       {"nl\nx", "inj)\nmessage(FATAL_ERROR injected)\n#"},
+       {"nl\nx/b.c", "inj)\nmessage(FATAL_ERROR injected)\n#/c.c"},
+       "",
+       {"<fw>/nl\\nx/", "<fw>/inj)\\nmessage(FATAL_ERROR injected)\\n#/"},
+       true},
+      {"a source named with a CR", "build", {}, {"cr\rx.c"}, "", {"<fw>/cr\\rx.c ("}, true},
+      {"headers CMake would not find",
+       "build",
+       {},
+       {"dangling.h -> nowhere.h", "win\\path.h", "locked.h"},
+       "",
+       {"<fw>/dangling.h (a link to no file)", "<fw>/win\\path.h (CMake would turn",
+        "<fw>/locked.h (unreadable)"},
+       false},
+      {"a build directory with an unpaired '['", "b[x", {}, {}, "", {}, false},
+  };
+  for (const char* generator : {"Ninja", "Unix Makefiles"}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(generator) + ": " + row.label);
+      TempDir temp;
+      std::string project = temp / "project";
+      std::string fw = project + "/fw";
+      write_file((make_directories(fw), fw + "/main.c"),
+                 "#include \"lib.h\"\nint main(void) { return lib(); }\n");
+      write_file((make_directories(project + "/lib/inc"), project + "/lib/inc/lib.h"),
+                 "int lib(void);\n");
+      write_file(project + "/lib/lib.c", "int lib(void) { return 0; }\n");
+      for (const std::string& directory : row.directories) {
+        make_directories(fw + "/" + directory);
+      }
+      for (const std::string& file : row.files) {
+        std::size_t arrow = file.find(" -> ");
+        if (arrow != std::string::npos) {
+          ASSERT_EQ(symlink(file.substr(arrow + 4).c_str(), (fw + "/" + file.substr(0, arrow)).c_str()),
+                    0);
+        } else {
+          write_file(fw + "/" + file, "");
+        }
+      }
+      write_file(project + "/CMakeLists.txt", std::string(k_minimum) + R"(project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_library(lib STATIC)
+fernwright_add_directories(lib lib PUBLIC )" + row.lib_options + R"()
+add_executable(app)
+fernwright_add_directories(app fw)
+target_link_libraries(app PRIVATE lib)
+)");
+      std::string package = temp / "package";
+      write_package(package);
+      make_directories(temp / "home");
+      if (geteuid() == 0) {
+        give_tree(temp.path(), k_nobody, k_nogroup);
+      }
+      if (std::find(row.files.begin(), row.files.end(), "locked.h") != row.files.end()) {
+        chmod((fw + "/locked.h").c_str(), 0);
+      }
+      RunOptions as_user;
+      as_user.unprivileged = true;
+      as_user.environment = {"HOME=" + temp / "home"};
+      std::string build = project + "/" + row.build;
+      RunResult configured = run_cmake({"-S", project, "-B", build, "-G", generator,
+                                        "-Dfernwright_DIR=" + package},
+                                       project, as_user);
+      if (configured.could_not_switch_user) {
+        GTEST_SKIP() << "could not switch to the unprivileged user";
+      }
+      EXPECT_EQ(configured.status != 0, row.fails) << configured.out << configured.err;
+      std::string err = flat(configured.err);
+      for (std::string named : row.named) {
+        named.replace(0, 4, fw);
+        EXPECT_NE(err.find(named), std::string::npos) << named << " in:\n" << configured.err;
+      }
+      if (row.fails) {
+        EXPECT_EQ(err.find("Cannot find source file"), std::string::npos) << configured.err;
+        continue;
+      }
+      EXPECT_EQ(configured.err.find("CMake Error"), std::string::npos) << configured.err;
+      std::string record = read_file(build + "/fernwright/app.txt").value_or("");
+      for (const std::string& file : row.files) {
+        std::string name = file.substr(0, file.find(" -> "));
+        EXPECT_NE(record.find("\t" + name + "\n"), std::string::npos) << name << " in:\n" << record;
+      }
+      RunResult built = run_cmake({"--build", build}, project, as_user);
+      ASSERT_EQ(built.status, 0) << built.out << built.err;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      write_file(fw + "/added.c", "int added(void) { return 0; }\n");
+      write_file(project + "/lib/more.c", "int more(void) { return 0; }\n");
+      RunResult again = run_cmake({"--build", build}, project, as_user);
+      ASSERT_EQ(again.status, 0) << again.out << again.err;
+      std::string symbols = run_program({"nm", "--defined-only", build + "/app"}, "/").out +
+                            run_program({"nm", "--defined-only", build + "/liblib.a"}, "/").out;
+      for (const char* function : {" T lib\n", " T added\n", " T more\n"}) {
+        EXPECT_NE(symbols.find(function), std::string::npos) << function << " in:\n" << symbols;
+      }
+    }
   }
 }
 
