@@ -159,16 +159,15 @@ bool write_whole_file(const std::string& path, std::string_view contents, std::s
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
-    shown = path + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt) +
-            ".new";
+    shown =
+        path + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt) + ".new";
     if (!long_native(shown, temporary)) {
       error = "cannot create '" + shown + "': not UTF-8";
       return false;
     }
     file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE &&
-        (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
+    if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
       return failed("cannot create", shown, error);
     }
   }

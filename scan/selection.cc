@@ -357,8 +357,7 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
     }
     if (const char* reason = path_trouble(directory.path, style)) {
       if (!directory.path.empty()) {
-        findings.unlistable.push_back(display_text(shown(directory.path)) + "/ (" + reason +
-                                      ")");
+        findings.unlistable.push_back(display_text(shown(directory.path)) + "/ (" + reason + ")");
       }
     }
     selection.directories.push_back(directory.path);

@@ -483,8 +483,9 @@ TEST(Selector, HeadersCMakeWouldNotFindAreLeftOutAndNamed) {
             "the build files of Ninja and Makefiles cannot hold a line break in a path");
   EXPECT_EQ(reasons["x;y.h"], "CMake would split it at ';' into several paths");
   std::string warnings = all_warnings(selection);
-  for (const char* named : {"  /w/t/dangling.h (a link to no file)\n", "  /w/t/locked.h (unreadable)\n",
-                            "  /w/t/win\\path.h (", "  /w/t/cr\\r\\nx.h (", "  /w/t/x;y.h ("}) {
+  for (const char* named :
+       {"  /w/t/dangling.h (a link to no file)\n", "  /w/t/locked.h (unreadable)\n",
+        "  /w/t/win\\path.h (", "  /w/t/cr\\r\\nx.h (", "  /w/t/x;y.h ("}) {
     EXPECT_NE(warnings.find(named), std::string::npos) << named << "\n" << warnings;
   }
 }

@@ -33,6 +33,25 @@ std::string top_trouble(const std::string& top) {
   return "";
 }
 
+// Why CMake could not make the build step the walk needs (the check of a
+// followed walk's #include lines) in the build directory the request's
+// files lie in, or "": CMake lists a custom target's sources there (its
+// ".rule" files) as a CMake list, which a '[' without its ']' merges into
+// "Cannot find source file: .../x.rule;.../y.rule".
+std::string build_step_trouble(const WalkRequest& request, const WalkOptions& options) {
+  if (!options.follow_includes || request.state.empty()) {
+    return "";
+  }
+  std::string build = parent_of(parent_of(request.state));
+  if (const char* reason = cmake_list_cannot_hold<char>(build)) {
+    return "CMake cannot make the build step of FOLLOW_INCLUDES in '" + display_text(build) +
+           "': " + reason +
+           " (CMake lists a custom target's files there); configure in a build "
+           "directory without them, or walk without FOLLOW_INCLUDES";
+  }
+  return "";
+}
+
 // Walks the top that `request` names and chooses from it, into `top` (its
 // real path) and `selection`; what the configure should fail with for the
 // tree's sake goes into the selection's errors. False, with `error`, when
@@ -264,6 +283,14 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
   WalkOptions options;
   WalkAnswer refused;
   if (!parse_options(request.command, request.arguments, options, refused.refused)) {
+    if (!write_whole_file(answer_path, walk_answer_text(refused), reason)) {
+      error = Error{reason};
+      return false;
+    }
+    return true;
+  }
+  if (std::string trouble = build_step_trouble(request, options); !trouble.empty()) {
+    refused.refused = trouble;
     if (!write_whole_file(answer_path, walk_answer_text(refused), reason)) {
       error = Error{reason};
       return false;

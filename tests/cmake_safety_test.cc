@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -279,11 +279,9 @@ TEST(CMakeSafety, NamesThatCommandsCouldMisreadAreTakenAsTheyAre) {
       // Every spelling of the tool's: all of it must be taken.
       {"\"odd (1) #$\"",
        "odd (1) #$",
-       {"sp ace",      "p(ar)en",        "${VAR}",    "qu\"ote",
-        "a[*]",        "[[b]]",          "st*r",      "q?m",
-        "tab\tx",      "inj)\tmessage(FATAL_ERROR injected)\t#",
-        "caf\xc3\xa9", "util.c",         "lib.cpp/x", "~",
-        "PUBLIC",      "@PROJECT_NAME@", "back`tick", "semi'colon"}},
+       {"sp ace", "p(ar)en", "${VAR}", "qu\"ote", "a[*]", "[[b]]", "st*r", "q?m", "tab\tx",
+        "inj)\tmessage(FATAL_ERROR injected)\t#", "caf\xc3\xa9", "util.c", "lib.cpp/x", "~",
+        "PUBLIC", "@PROJECT_NAME@", "back`tick", "semi'colon"}},
   };
   std::vector<std::string> calls;
   std::vector<ExpectedTree> expected;
@@ -430,6 +428,13 @@ TEST(CMakeSafety, OddNamesConfigureAndBuildUnderNinjaAndMakefiles) {
         "<fw>/locked.h (unreadable)"},
        false},
       {"a build directory with an unpaired '['", "b[x", {}, {}, "", {}, false},
+      {"FOLLOW_INCLUDES in a build directory with an unpaired '['",
+       "b[x",
+       {},
+       {},
+       "FOLLOW_INCLUDES",
+       {"cannot make the build step of FOLLOW_INCLUDES in '<project>/b[x'"},
+       true},
   };
   for (const char* generator : {"Ninja", "Unix Makefiles"}) {
     for (const Row& row : rows) {
@@ -448,8 +453,9 @@ TEST(CMakeSafety, OddNamesConfigureAndBuildUnderNinjaAndMakefiles) {
       for (const std::string& file : row.files) {
         std::size_t arrow = file.find(" -> ");
         if (arrow != std::string::npos) {
-          ASSERT_EQ(symlink(file.substr(arrow + 4).c_str(), (fw + "/" + file.substr(0, arrow)).c_str()),
-                    0);
+          ASSERT_EQ(
+              symlink(file.substr(arrow + 4).c_str(), (fw + "/" + file.substr(0, arrow)).c_str()),
+              0);
         } else {
           write_file(fw + "/" + file, "");
         }
@@ -457,7 +463,8 @@ TEST(CMakeSafety, OddNamesConfigureAndBuildUnderNinjaAndMakefiles) {
       write_file(project + "/CMakeLists.txt", std::string(k_minimum) + R"(project(app LANGUAGES C)
 find_package(fernwright CONFIG REQUIRED)
 add_library(lib STATIC)
-fernwright_add_directories(lib lib PUBLIC )" + row.lib_options + R"()
+fernwright_add_directories(lib lib PUBLIC )" + row.lib_options +
+                                                  R"()
 add_executable(app)
 fernwright_add_directories(app fw)
 target_link_libraries(app PRIVATE lib)
@@ -475,16 +482,21 @@ target_link_libraries(app PRIVATE lib)
       as_user.unprivileged = true;
       as_user.environment = {"HOME=" + temp / "home"};
       std::string build = project + "/" + row.build;
-      RunResult configured = run_cmake({"-S", project, "-B", build, "-G", generator,
-                                        "-Dfernwright_DIR=" + package},
-                                       project, as_user);
+      RunResult configured =
+          run_cmake({"-S", project, "-B", build, "-G", generator, "-Dfernwright_DIR=" + package},
+                    project, as_user);
       if (configured.could_not_switch_user) {
         GTEST_SKIP() << "could not switch to the unprivileged user";
       }
       EXPECT_EQ(configured.status != 0, row.fails) << configured.out << configured.err;
       std::string err = flat(configured.err);
       for (std::string named : row.named) {
-        named.replace(0, 4, fw);
+        for (const auto& [mark, path] :
+             {std::make_pair("<fw>", fw), std::make_pair("<project>", project)}) {
+          if (std::size_t at = named.find(mark); at != std::string::npos) {
+            named.replace(at, std::string(mark).size(), path);
+          }
+        }
         EXPECT_NE(err.find(named), std::string::npos) << named << " in:\n" << configured.err;
       }
       if (row.fails) {

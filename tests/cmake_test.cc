@@ -658,9 +658,9 @@ file(WRITE "${CMAKE_BINARY_DIR}/without-${LEAVE_OUT}.src" "${sources}")
     for (const char* part : {"a", "b"}) {
       bool in_build = ninja.find("-I" + top + "/" + part) != std::string::npos;
       bool in_state = state.find(std::string("\ninclude ") + part + "\n") != std::string::npos;
-      EXPECT_EQ(in_build, in_state) << part << " in the build files: " << in_build
-                                    << ", in the state:\n"
-                                    << state;
+      EXPECT_EQ(in_build, in_state)
+          << part << " in the build files: " << in_build << ", in the state:\n"
+          << state;
     }
   }
 }
