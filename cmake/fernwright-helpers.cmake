@@ -86,8 +86,8 @@ holds it in bracket arguments).
     A directory left out goes with everything beneath it. Names compare
     without regard to case where CMake's glob ignores it (Windows, macOS).
     A pattern that matches nothing the walk looked at is named in a
-    warning; one that also looks like a regular expression fails the
-    configure.
+    warning, and so, by its text alone, is a line that looks like a regular
+    expression (``^`` first, ``$`` last, ``(a|b)``, ``.*`` inside a name).
   ``FIRST <pattern>...``
     Puts the include directories the patterns match first, in the order of
     the patterns, the others after them in path order.

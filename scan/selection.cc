@@ -32,6 +32,49 @@ std::string folded(std::string_view text, bool fold_case) {
   return ascii_folded<char>(text, fold_case);
 }
 
+// What a regular expression given as an EXCLUDE pattern likely meant, as a
+// pattern ("^bootloaders(/|$)" gives "/bootloaders/"), or "" where no one
+// pattern says it.
+std::string pattern_for_regular_expression(std::string_view pattern) {
+  bool caret = !pattern.empty() && pattern.front() == '^';
+  std::string_view body = pattern;
+  std::string out;
+  if (caret) {
+    body.remove_prefix(1);
+    out += '/';
+  }
+  std::string tail;
+  for (std::string_view ending : {"(/|$)", "(/.*)?$", "/.*$", "/.*", "/$", "/"}) {
+    if (body.size() > ending.size() && body.substr(body.size() - ending.size()) == ending) {
+      body.remove_suffix(ending.size());
+      tail = "/";
+      break;
+    }
+  }
+  if (tail.empty() && !body.empty() && body.back() == '$') {
+    body.remove_suffix(1);
+  }
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (c == '\\' && i + 1 < body.size()) {
+      out += body[++i];
+    } else if (body.substr(i, 5) == "[^/]*") {
+      out += '*';
+      i += 4;
+    } else if (c == '.' && i + 1 < body.size() && body[i + 1] == '*') {
+      out += '*';
+      ++i;
+    } else if (c == '.') {
+      out += '?';
+    } else if (c == '(' || c == ')' || c == '|' || c == '+' || c == '^' || c == '$') {
+      return "";  // nothing a single pattern says
+    } else {
+      out += c;
+    }
+  }
+  return out.empty() || out == "/" ? "" : out + tail;
+}
+
 }  // namespace
 
 std::string listed_lines(const std::vector<std::string>& items) {
@@ -72,53 +115,86 @@ bool path_less(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-std::string pattern_for_regular_expression(std::string_view pattern) {
-  bool caret = !pattern.empty() && pattern.front() == '^';
-  bool dollar = !pattern.empty() && pattern.back() == '$' &&
-                (pattern.size() < 2 || pattern[pattern.size() - 2] != '\\');
-  bool alternation =
-      pattern.find('(') != std::string_view::npos && pattern.find('|') != std::string_view::npos;
-  bool any = pattern.find(".*") != std::string_view::npos;
-  if (!caret && !dollar && !alternation && !any) {
-    return "";
-  }
-  std::string_view body = pattern;
-  std::string out;
-  if (caret) {
-    body.remove_prefix(1);
-    out += '/';
-  }
-  std::string tail;
-  for (std::string_view ending : {"(/|$)", "(/.*)?$", "/.*$", "/.*", "/$", "/"}) {
-    if (body.size() > ending.size() && body.substr(body.size() - ending.size()) == ending) {
-      body.remove_suffix(ending.size());
-      tail = "/";
-      break;
+RegularExpressionLook regular_expression_look(std::string_view line) {
+  // The line's parts as git reads them: an escape ("\\x"), a bracket
+  // expression ("[...]", with "]" first and "[:class:]" inside), or one byte
+  // that may be special.
+  struct Part {
+    std::string_view text;
+    bool plain;  // a byte that is neither escaped nor in brackets
+  };
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t end = i + 1;
+    if (line[i] == '\\' && end < line.size()) {
+      end = i + 2;
+    } else if (line[i] == '[') {
+      std::size_t j = i + 1;
+      if (j < line.size() && (line[j] == '!' || line[j] == '^')) {
+        ++j;
+      }
+      if (j < line.size() && line[j] == ']') {
+        ++j;
+      }
+      while (j < line.size() && line[j] != ']') {
+        if (line.compare(j, 2, "[:") == 0 && line.find(":]", j + 2) != std::string_view::npos) {
+          j = line.find(":]", j + 2) + 2;
+        } else {
+          j += line[j] == '\\' && j + 1 < line.size() ? 2 : 1;
+        }
+      }
+      end = j < line.size() ? j + 1 : i + 1;  // an unclosed "[" is a byte
     }
+    parts.push_back({line.substr(i, end - i), end == i + 1});
+    i = end;
   }
-  if (tail.empty() && !body.empty() && body.back() == '$') {
-    body.remove_suffix(1);
+  auto is = [&](std::size_t at, char c) {
+    return at < parts.size() && parts[at].plain && parts[at].text[0] == c;
+  };
+  std::size_t start = is(0, '!') ? 1 : 0;
+  bool caret = is(start, '^');
+  bool dollar = !parts.empty() && is(parts.size() - 1, '$');
+  std::size_t open = parts.size();
+  std::size_t bar = parts.size();
+  bool alternation = false;
+  std::vector<bool> any(parts.size(), false);  // the "." of a ".*" inside a name
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (is(i, '(') && open == parts.size()) {
+      open = i;
+    } else if (is(i, '|') && open < i) {
+      bar = i;
+    } else if (is(i, ')') && bar < i) {
+      alternation = true;
+    }
+    any[i] = is(i, '.') && is(i + 1, '*') && i > start && !is(i - 1, '/') && i + 2 < parts.size() &&
+             !is(i + 2, '/');
   }
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    char c = body[i];
-    if (c == '\\' && i + 1 < body.size()) {
-      out += body[++i];
-    } else if (body.substr(i, 5) == "[^/]*") {
-      out += '*';
-      i += 4;
-    } else if (c == '.' && i + 1 < body.size() && body[i + 1] == '*') {
-      out += '*';
-      ++i;
-    } else if (c == '.') {
-      out += '?';
-    } else if (c == '(' || c == ')' || c == '|' || c == '+' || c == '^' || c == '$') {
-      return "";  // nothing a single pattern says
+  RegularExpressionLook look;
+  look.looks =
+      caret || dollar || alternation || std::find(any.begin(), any.end(), true) != any.end();
+  if (!look.looks) {
+    return look;
+  }
+  look.likely = pattern_for_regular_expression(line.substr(start));
+  if (start == 1 && !look.likely.empty()) {
+    look.likely = "!" + look.likely;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i == start && caret) {
+      look.as_git_reads += "\\^";
+    } else if (i + 1 == parts.size() && dollar) {
+      look.as_git_reads += "[$]";
+    } else if (is(i, '(') || is(i, ')')) {
+      look.as_git_reads += "[" + std::string(parts[i].text) + "]";
+    } else if (any[i]) {
+      look.as_git_reads += "[.]";
     } else {
-      out += c;
+      look.as_git_reads += parts[i].text;
     }
   }
-  return out.empty() || out == "/" ? "" : out + tail;
+  return look;
 }
+
 
 Selector::Selector(SelectOptions options)
     : options_(std::move(options)),
@@ -514,28 +590,32 @@ void Selector::put_first(Selection& selection, const std::vector<std::string>& i
   }
 }
 
-// EXCLUDE patterns that matched nothing looked at: a typo, or one meant as
-// a regular expression, which fails the configure.
+// EXCLUDE lines that look like regular expressions, by their text alone
+// (whether they match a file of the moment must not change what is said),
+// and those that matched nothing looked at: a typo.
 void Selector::report_unmatched_excludes(Selection& selection) const {
   std::vector<std::string> unmatched;
   std::vector<std::string> expressions;
   const std::vector<Pattern>& patterns = exclude_.patterns();
   for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (matched_[i] || patterns[i].is_blank_or_comment()) {
+    if (patterns[i].is_blank_or_comment()) {
       continue;
     }
-    std::string likely = pattern_for_regular_expression(patterns[i].text());
-    if (!likely.empty()) {
-      expressions.push_back(patterns[i].text() + "  (as a pattern, perhaps: " + likely + ")");
-    } else {
+    RegularExpressionLook look = regular_expression_look(patterns[i].text());
+    if (look.looks) {
+      expressions.push_back(
+          patterns[i].text() + "  (" +
+          (look.likely.empty() ? "" : "as a pattern, perhaps " + look.likely + "; ") +
+          "as git reads it, " + look.as_git_reads + ")");
+    } else if (!matched_[i]) {
       unmatched.push_back(patterns[i].text());
     }
   }
   if (!expressions.empty()) {
-    selection.errors.push_back(
-        "these EXCLUDE entries match nothing and look like regular expressions; EXCLUDE takes "
-        "patterns written as the lines of a .gitignore, such as \"/bootloaders/\" or "
-        "\"*_test.c\":" +
+    selection.warnings.push_back(
+        "these EXCLUDE lines look like regular expressions, but each is read as git reads a line "
+        "of a .gitignore (such as \"/bootloaders/\" or \"*_test.c\"); write the pattern meant, "
+        "or the same line as git reads it, which silences this:" +
         listed_lines(expressions));
   }
   if (!unmatched.empty()) {

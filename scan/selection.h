@@ -107,10 +107,20 @@ bool path_less(std::string_view a, std::string_view b);
 // spaces; after 40 of them, how many more there are.
 std::string listed_lines(const std::vector<std::string>& items);
 
-// What a regular expression given as an EXCLUDE pattern likely meant, as a
-// pattern ("^bootloaders(/|$)" gives "/bootloaders/"), or "" if `pattern`
-// does not look like one: "^" first, "$" last, "(...|...)" or ".*".
-std::string pattern_for_regular_expression(std::string_view pattern);
+// What an EXCLUDE line that looks like a regular expression says, by its
+// text alone: `looks` when, outside escapes and bracket expressions, it has
+// "^" first (after a "!"), "$" last, "(...|...)", or ".*" inside a name
+// (".*.swp", git's line for vim's swap files, and "build.*" are patterns).
+// `likely` is the pattern it likely meant ("^bootloaders(/|$)" gives
+// "/bootloaders/"; "" where none says it), and `as_git_reads` the line
+// spelt so that git reads it as it reads the line and it looks like no
+// expression: "\^", "[$]", "[(]", "[)]", "[.]*".
+struct RegularExpressionLook {
+  bool looks = false;
+  std::string likely;
+  std::string as_git_reads;
+};
+RegularExpressionLook regular_expression_look(std::string_view line);
 
 // Takes the walk's directories and entries, and chooses.
 class Selector {

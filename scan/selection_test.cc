@@ -391,29 +391,61 @@ TEST(Selector, NamesHeadersHeldTwice) {
   }
 }
 
-// A regular expression given as a pattern (release 0.1 took them) matches
-// nothing and fails the configure, with the pattern it likely meant.
-TEST(Selector, RegularExpressionsAmongThePatternsFail) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"^bootloaders(/|$)", "/bootloaders/"},
-      {"^docs/.*", "/docs/"},
-      {"_template\\.c$", "_template.c"},
-      {".*_test\\.c", "*_test.c"},
-      {"^(a|b)/", ""},
-      {"plain/", ""},
-      {"*.c", ""},
+// An EXCLUDE line that looks like a regular expression (release 0.1 took
+// them) is read as git reads it, and named in a warning by its text alone,
+// with the pattern it likely meant and the same line spelt as git reads it:
+// the same warning whether it matches a file of the moment or not, and no
+// failure.
+TEST(Selector, RegularExpressionsAmongThePatternsAreNamedByTheirText) {
+  struct Row {
+    const char* line;
+    bool looks;
+    const char* likely;
+    const char* as_git_reads;
   };
-  for (const auto& [pattern, likely] : rows) {
-    SCOPED_TRACE(pattern);
-    EXPECT_EQ(pattern_for_regular_expression(pattern), likely);
+  const Row rows[] = {
+      {"^bootloaders(/|$)", true, "/bootloaders/", "\\^bootloaders[(]/|$[)]"},
+      {"^docs/.*", true, "/docs/", "\\^docs/.*"},
+      {"_template\\.c$", true, "_template.c", "_template\\.c[$]"},
+      {"src/test.*\\.c", true, "src/test*.c", "src/test[.]*\\.c"},
+      {"^(a|b)/", true, "", "\\^[(]a|b[)]/"},
+      {"!^keep/", true, "!/keep/", "!\\^keep/"},
+      // Patterns that only look alike.
+      {".*.swp", false, "", ""},
+      {"build.*", false, "", ""},
+      {"*.*", false, "", ""},
+      {"docs/.*/", false, "", ""},
+      {"[(]a|b[)]", false, "", ""},
+      {"cost\\$", false, "", ""},
+      {"\\^x", false, "", ""},
+      {"plain/", false, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    RegularExpressionLook look = regular_expression_look(row.line);
+    EXPECT_EQ(look.looks, row.looks);
+    EXPECT_EQ(look.likely, row.likely);
+    EXPECT_EQ(look.as_git_reads, row.as_git_reads);
   }
-  SelectOptions options;
-  options.exclude = {"^bootloaders(/|$)", "main.c"};
-  Selection selection = select(tree_of({"bootloaders/b.c", "main.c"}), options);
-  ASSERT_EQ(selection.errors.size(), 1u);
-  EXPECT_NE(selection.errors[0].find("^bootloaders(/|$)  (as a pattern, perhaps: /bootloaders/)"),
-            std::string::npos)
-      << selection.errors[0];
+  // Whether it matches or not, the same warning and no error; the line
+  // itself leaves out what git's reading of it matches.
+  for (const char* tree : {"src/b.c", "^bootloaders(/|$)"}) {
+    SCOPED_TRACE(tree);
+    SelectOptions options;
+    options.exclude = {"^bootloaders(/|$)"};
+    Selection selection = select(tree_of({"bootloaders/b.c", tree}), options);
+    EXPECT_TRUE(selection.errors.empty());
+    ASSERT_EQ(selection.warnings.size(), 1u) << all_warnings(selection);
+    EXPECT_NE(selection.warnings[0].find(
+                  "\n  ^bootloaders(/|$)  (as a pattern, perhaps /bootloaders/; as git reads it, "
+                  "\\^bootloaders[(]/|$[)])"),
+              std::string::npos)
+        << selection.warnings[0];
+    std::vector<std::string> sources = sources_of(selection);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), "bootloaders/b.c"), sources.end());
+    EXPECT_EQ(left_out_of(selection),
+              std::vector<std::string>(*tree == '^' ? 1 : 0, "^bootloaders(/|$)"));
+  }
 }
 
 // Paths CMake cannot be told exactly fail where they would reach CMake, and

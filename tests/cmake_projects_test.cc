@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -407,9 +408,11 @@ TEST(CMakeProjects, TwoTreesOfOneTargetAreBothChecked) {
   EXPECT_TRUE(has(*second, "\nsource\tsrc/sdk.c\n")) << *second;
 }
 
-// A regular expression among the EXCLUDE patterns fails the configure in
-// one message that names the pattern it likely meant; that pattern builds.
-TEST(CMakeProjects, ARegularExpressionAmongThePatternsNamesThePattern) {
+// A regular expression among the EXCLUDE patterns is read as git reads it
+// and named in a warning, by its text alone, with the pattern it likely
+// meant; that pattern builds. Git's own line for vim's swap files is no
+// expression: the configure never fails on it, a swap file there or not.
+TEST(CMakeProjects, ARegularExpressionAmongThePatternsIsNamedByItsText) {
   TempDir temp;
   std::string project = temp / "project";
   put(project, "core/main.c", "int main(void) { return 0; }\n");
@@ -418,19 +421,32 @@ TEST(CMakeProjects, ARegularExpressionAmongThePatternsNamesThePattern) {
       opening() +
           "add_executable(app)\n"
           "fernwright_add_directories(app core EXCLUDE ${PATTERN})\n");
-  RunResult refused = configure(project, project + "/build", {"-DPATTERN=^bootloaders(/|$)"});
-  EXPECT_NE(refused.status, 0);
-  EXPECT_TRUE(has(flat(refused.err),
-                  "these EXCLUDE entries match nothing and look like regular expressions; "
-                  "EXCLUDE takes patterns written as the lines of a .gitignore, such as "
-                  "\"/bootloaders/\" or \"*_test.c\": ^bootloaders(/|$) (as a pattern, perhaps: "
-                  "/bootloaders/)"))
-      << refused.err;
+  RunResult warned = configure(project, project + "/build", {"-DPATTERN=^bootloaders(/|$)"});
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_TRUE(has(flat(warned.err),
+                  "these EXCLUDE lines look like regular expressions, but each is read as git "
+                  "reads a line of a .gitignore (such as \"/bootloaders/\" or \"*_test.c\"); write "
+                  "the pattern meant, or the same line as git reads it, which silences this: "
+                  "^bootloaders(/|$) (as a pattern, perhaps /bootloaders/; as git reads it, "
+                  "\\^bootloaders[(]/|$[)])"))
+      << warned.err;
   std::string build_directory = project + "/build-pattern";
   RunResult configured = configure(project, build_directory, {"-DPATTERN=/bootloaders/"});
   ASSERT_EQ(configured.status, 0) << configured.err;
   EXPECT_EQ(configured.err, "");
   EXPECT_EQ(build(build_directory).status, 0);
+
+  put(project, "core/.main.c.swp", "");
+  std::string swap_build = project + "/build-swap";
+  for (bool swap_file : {true, false}) {
+    SCOPED_TRACE(swap_file ? "with a swap file" : "without");
+    if (!swap_file) {
+      std::remove((project + "/core/.main.c.swp").c_str());
+    }
+    RunResult swap = configure(project, swap_build, {"-DPATTERN=.*.swp"});
+    EXPECT_EQ(swap.status, 0) << swap.err;
+    EXPECT_FALSE(has(swap.err, "regular expression")) << swap.err;
+  }
 }
 
 // The objects of the JSON array that follows "<key>" in `json`, each as its
