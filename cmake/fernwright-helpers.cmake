@@ -89,7 +89,8 @@ holds it in bracket arguments).
     warning, and so, by its text alone, is a line that looks like a regular
     expression (``^`` first, ``$`` last, ``(a|b)``, ``.*`` inside a name).
   ``FIRST <pattern>...``
-    Puts the include directories the patterns match first, in the order of
+    Puts the include directories the patterns match, and those beneath a
+    directory they match (``"b/"`` takes ``b/sub``), first, in the order of
     the patterns, the others after them in path order.
   ``EXTRA_SUFFIXES <suffix>[=<language>]...``
     More suffixes of sources, such as ``.s`` for a vendor's startup file,

@@ -548,7 +548,8 @@ std::vector<std::string> Selector::include_directories(std::vector<bool> holds_o
   return include;
 }
 
-// FIRST: the directories each pattern matches, in the order of the
+// FIRST: the directories each pattern matches, or that lie beneath one it
+// matches (as EXCLUDE's leaves out everything beneath), in the order of the
 // patterns, then the others in path order.
 void Selector::put_first(Selection& selection, const std::vector<std::string>& include) const {
   const std::vector<Pattern>& first = first_.patterns();
@@ -561,14 +562,20 @@ void Selector::put_first(Selection& selection, const std::vector<std::string>& i
                                  "first");
     }
   }
+  auto matches = [&](const Pattern& pattern, const std::string& directory) {
+    for (std::string at = directory; !at.empty(); at = parent_of(at)) {
+      if (pattern.matches(at, /*is_directory=*/true, options_.fold_case)) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (const std::string& directory : include) {
     std::size_t group = first.size();
     for (std::size_t p = 0; p < first.size() && !directory.empty(); ++p) {
-      if (!first[p].is_blank_or_comment() &&
-          first[p].matches(directory, /*is_directory=*/true, options_.fold_case)) {
-        group = p;
+      if (!first[p].is_blank_or_comment() && matches(first[p], directory)) {
+        group = std::min(group, p);
         first_matched[p] = true;
-        break;
       }
     }
     groups[group].push_back(directory);

@@ -320,6 +320,14 @@ TEST(Selector, IncludeDirectoriesAreWhereAnIncludeCanFindSomething) {
        {"chip/", "/bsp/*/"},
        false,
        {"bsp/chip", "bsp/board", "", "bsp", "lib", "lib/Inc", "other", "proto", "proto/msg"}},
+      {"first, with the directories beneath",
+       {"/bsp/", "proto"},
+       false,
+       {"bsp", "bsp/board", "bsp/chip", "proto", "proto/msg", "", "lib", "lib/Inc", "other"}},
+      {"first, of the directories beneath those that are include directories",
+       {"lib/"},
+       false,
+       {"lib", "lib/Inc", "", "bsp", "bsp/board", "bsp/chip", "other", "proto", "proto/msg"}},
       {"all",
        {},
        true,
@@ -333,6 +341,12 @@ TEST(Selector, IncludeDirectoriesAreWhereAnIncludeCanFindSomething) {
     options.all_include_directories = c.all;
     EXPECT_EQ(select(tree, options).include_directories, c.include);
   }
+  // A pattern whose directories an earlier one took matched all the same.
+  SelectOptions taken;
+  taken.first = {"bsp/", "bsp/chip/"};
+  Selection both = select(tree, taken);
+  EXPECT_EQ(both.include_directories[2], "bsp/chip");
+  EXPECT_EQ(all_warnings(both), "");
   SelectOptions options;
   options.first = {"!bsp/", "nowhere/"};
   Selection refused = select(tree, options);

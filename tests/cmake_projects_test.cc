@@ -234,6 +234,25 @@ TEST(CMakeProjects, FirstDecidesWhichHeaderOfOneNameIsFound) {
   }
 }
 
+// A FIRST pattern that matches a directory puts those beneath it first
+// too, as EXCLUDE's leaves out everything beneath: "b/" reaches b/sub.
+TEST(CMakeProjects, FirstOfADirectoryTakesTheDirectoriesBeneathIt) {
+  TempDir temp;
+  std::string project = temp / "project";
+  put(project, "fw/main.c", "#include \"x.h\"\nint X;\nint main(void) { return 0; }\n");
+  put(project, "fw/a/x.h", "#define X from_a\n");
+  put(project, "fw/b/sub/x.h", "#define X from_b\n");
+  put(project, "CMakeLists.txt",
+      opening() + "add_executable(app)\nfernwright_add_directories(app fw FIRST \"b/\")\n");
+  std::string build_directory = project + "/build";
+  RunResult configured = configure(project, build_directory);
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  EXPECT_FALSE(has(configured.err, "FIRST patterns match no include directory")) << configured.err;
+  RunResult built = build(build_directory);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  EXPECT_TRUE(has(symbols(build_directory + "/app"), " from_b\n"));
+}
+
 // A startup file in a suffix CMake does not know, given as assembler with
 // EXTRA_SUFFIXES .s.gcc=ASM, is preprocessed and assembled into the program
 // wherever the target was made: in the calling directory, in the parent
