@@ -75,6 +75,46 @@ std::string pattern_for_regular_expression(std::string_view pattern) {
   return out.empty() || out == "/" ? "" : out + tail;
 }
 
+// Whether a directory's entries look like the build output a vendor's IDE
+// leaves beside its project (a Debug/ with a makefile, *.o, *.d, *.su):
+// object files, with a makefile or dependency files beside them.
+bool is_build_output(const std::vector<WalkedEntry>& entries) {
+  bool objects = false;
+  bool made = false;
+  for (const WalkedEntry& entry : entries) {
+    if (entry.kind == EntryKind::directory || entry.kind == EntryKind::link_to_directory) {
+      continue;
+    }
+    std::string_view name = entry.name;
+    objects = objects || ends_with_ascii<char>(name, ".o", true) ||
+              ends_with_ascii<char>(name, ".obj", true);
+    made = made || name == "makefile" || name == "Makefile" ||
+           ends_with_ascii<char>(name, ".d", true);
+  }
+  return objects && made;
+}
+
+// The EXCLUDE argument that leaves out the directory `path` and all beneath
+// it: the line "/<path>/" with git's escapes, quoted for CMake.
+std::string exclude_argument(std::string_view path) {
+  std::string line = "/";
+  for (char c : path) {
+    if (c == '\\' || c == '*' || c == '?' || c == '[') {
+      line += '\\';
+    }
+    line += c;
+  }
+  line += '/';
+  std::string quoted = "\"";
+  for (char c : line) {
+    if (c == '\\' || c == '"' || c == '$') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 }  // namespace
 
 std::string listed_lines(const std::vector<std::string>& items) {
@@ -286,6 +326,7 @@ struct Selector::Findings {
   std::vector<std::string> unknown_language;  // a suffix CMake knows no language for
   std::vector<std::string> unlistable;        // paths CMake cannot be told
   std::vector<std::string> lost_headers;      // headers CMake would not find
+  std::vector<std::string> build_output;      // directories of an IDE's build output
 };
 
 // Why CMake would not find the header at `path` as a target's source, where
@@ -437,6 +478,13 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
       }
     }
     selection.directories.push_back(directory.path);
+    if (!directory.path.empty() && is_build_output(directory.entries) &&
+        std::none_of(findings.build_output.begin(), findings.build_output.end(),
+                     [&](const std::string& named) {
+                       return directory.path.compare(0, named.size() + 1, named + "/") == 0;
+                     })) {
+      findings.build_output.push_back(directory.path);
+    }
     for (const WalkedEntry& entry : directory.entries) {
       std::string path = join_path(directory.path, entry.name);
       if (entry.kind == EntryKind::directory) {
@@ -634,7 +682,18 @@ void Selector::report_unmatched_excludes(Selection& selection) const {
 }
 
 // Files named like sources that are not taken, or not compiled.
-void Selector::report_files(Selection& selection, const Findings& findings) {
+void Selector::report_files(Selection& selection, const Findings& findings) const {
+  if (!findings.build_output.empty()) {
+    std::vector<std::string> lines;
+    for (const std::string& path : findings.build_output) {
+      lines.push_back(display_text(shown(path)) + "/  (EXCLUDE " + exclude_argument(path) + ")");
+    }
+    selection.warnings.push_back(
+        "these directories look like an IDE's build output (object files beside a makefile or "
+        "dependency files), and are walked as the tree's own, their directories as include "
+        "directories; leave each out with the EXCLUDE line after it:" +
+        listed_lines(lines));
+  }
   if (!findings.untaken.empty()) {
     selection.warnings.push_back(
         "these files are not taken as sources, since their suffixes are not among .c, .cpp and "

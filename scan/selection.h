@@ -157,7 +157,7 @@ class Selector {
   std::vector<std::string> include_directories(std::vector<bool> holds_other) const;
   void put_first(Selection& selection, const std::vector<std::string>& include) const;
   void report_unmatched_excludes(Selection& selection) const;
-  static void report_files(Selection& selection, const Findings& findings);
+  void report_files(Selection& selection, const Findings& findings) const;
   void report_names_held_twice(Selection& selection) const;
 
   SelectOptions options_;

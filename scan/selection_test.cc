@@ -299,6 +299,33 @@ TEST(Selector, TakesSourcesBySuffixAndKind) {
       << unknown;
 }
 
+// A directory of an IDE's build output (object files beside a makefile or
+// dependency files) is named, the topmost of a tree of them, with the
+// EXCLUDE argument that leaves it out; it is still walked.
+TEST(Selector, NamesAnIdesBuildOutput) {
+  Tree tree = tree_of({"main.c", "Debug/makefile", "Debug/main.o", "Debug/main.d",
+                       "Debug/Core/Src/stm32.o", "Debug/Core/Src/stm32.d", "Debug/Core/Src/stm32.su",
+                       "Release/objects.list", "lib/prebuilt.o", "out/x.OBJ", "out/x.d",
+                       "we*ird [1]/a.o", "we*ird [1]/Makefile", "bin/a.d"});
+  Selection selection = select(tree, {});
+  std::string warnings = all_warnings(selection);
+  EXPECT_NE(warnings.find("look like an IDE's build output"), std::string::npos) << warnings;
+  for (const char* named : {"\n  /w/t/Debug/  (EXCLUDE \"/Debug/\")\n",
+                            "\n  /w/t/out/  (EXCLUDE \"/out/\")\n",
+                            "\n  /w/t/we*ird [1]/  (EXCLUDE \"/we\\\\*ird \\\\[1]/\")\n"}) {
+    EXPECT_NE(warnings.find(named), std::string::npos) << named << warnings;
+  }
+  for (const char* unnamed : {"/w/t/Debug/Core", "/w/t/Release", "/w/t/lib", "/w/t/bin"}) {
+    EXPECT_EQ(warnings.find(unnamed), std::string::npos) << unnamed << warnings;
+  }
+  EXPECT_NE(std::find(selection.directories.begin(), selection.directories.end(), "Debug/Core/Src"),
+            selection.directories.end());
+  // The line given leaves it out, and the warning goes.
+  SelectOptions options;
+  options.exclude = {"/Debug/", "/out/", "/we\\*ird \\[1]/"};
+  EXPECT_EQ(all_warnings(select(tree, options)), "");
+}
+
 // Include directories: those that hold, or have beneath them, anything but
 // sources and directories kept; FIRST puts some first.
 TEST(Selector, IncludeDirectoriesAreWhereAnIncludeCanFindSomething) {
