@@ -88,8 +88,8 @@ bool is_build_output(const std::vector<WalkedEntry>& entries) {
     std::string_view name = entry.name;
     objects = objects || ends_with_ascii<char>(name, ".o", true) ||
               ends_with_ascii<char>(name, ".obj", true);
-    made = made || name == "makefile" || name == "Makefile" ||
-           ends_with_ascii<char>(name, ".d", true);
+    made =
+        made || name == "makefile" || name == "Makefile" || ends_with_ascii<char>(name, ".d", true);
   }
   return objects && made;
 }
@@ -234,7 +234,6 @@ RegularExpressionLook regular_expression_look(std::string_view line) {
   }
   return look;
 }
-
 
 Selector::Selector(SelectOptions options)
     : options_(std::move(options)),
@@ -750,7 +749,6 @@ void Selector::report_names_held_twice(Selection& selection) const {
     holders[key].push_back(directory);
     spelled.emplace(key, std::string(name_of(header)));
   }
-  std::vector<std::string> shadowed;
   for (auto& [key, directories] : holders) {
     if (directories.size() < 2) {
       continue;
@@ -758,19 +756,49 @@ void Selector::report_names_held_twice(Selection& selection) const {
     std::sort(
         directories.begin(), directories.end(),
         [&](const std::string& a, const std::string& b) { return position[a] < position[b]; });
-    std::string line = spelled[key] + " in " + std::to_string(directories.size()) +
+    selection.held_twice.push_back({spelled[key], directories, false});
+  }
+  if (selection.held_twice.empty()) {
+    return;
+  }
+  // Cut short in name order, the list showed names no source includes and
+  // never reached the one that broke the build: those an #include reaches
+  // come first.
+  bool cut = selection.held_twice.size() > k_shown_lines;
+  std::string order;
+  if (cut && options_.headers_reached) {
+    std::unordered_set<std::string> reached;
+    for (const std::string& file : options_.headers_reached(selection)) {
+      reached.insert(folded(file, options_.fold_case));
+    }
+    for (HeldTwice& held : selection.held_twice) {
+      held.reached = std::any_of(
+          held.directories.begin(), held.directories.end(), [&](const std::string& directory) {
+            return reached.count(folded(join_path(directory, held.name), options_.fold_case)) != 0;
+          });
+    }
+    std::stable_partition(selection.held_twice.begin(), selection.held_twice.end(),
+                          [](const HeldTwice& held) { return held.reached; });
+    order = ", those an #include reaches first";
+  }
+  std::vector<std::string> shadowed;
+  for (const HeldTwice& held : selection.held_twice) {
+    std::string line = held.name + " in " + std::to_string(held.directories.size()) +
                        " directories, found in the first:";
-    for (const std::string& directory : directories) {
+    for (const std::string& directory : held.directories) {
       line += "\n      " + shown(directory);
     }
     shadowed.push_back(line);
   }
-  if (!shadowed.empty()) {
-    selection.warnings.push_back(
-        "headers of one name in several include directories: every #include of the name finds "
-        "the first (ALLOW_SHADOWING <name> says that is meant, and silences this):" +
-        listed_lines(shadowed));
-  }
+  std::string where =
+      cut && !options_.record.empty()
+          ? "; all " + std::to_string(shadowed.size()) + " are in " + display_text(options_.record)
+          : "";
+  selection.warnings.push_back(
+      "headers of one name in several include directories" + order +
+      ": every #include of the name finds the first (ALLOW_SHADOWING <name> says that is meant, "
+      "and silences this" +
+      where + "):" + listed_lines(shadowed));
 }
 
 }  // namespace fernwright::scan

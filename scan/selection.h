@@ -29,6 +29,8 @@ struct Suffix {
   std::string language;  // "", "ASM"
 };
 
+struct Selection;
+
 struct SelectOptions {
   // The top's absolute path, for messages.
   std::string top;
@@ -53,6 +55,13 @@ struct SelectOptions {
   // target's source (host.h's cmake_finds_file, for the selection reads no
   // disk); every file, where it is not given.
   std::function<bool(const std::string&)> cmake_finds;
+  // The headers an #include of the target's sources reaches through the
+  // include directories, asked only when more names are held twice than a
+  // warning lists, so that the report shows those first (the follow reads
+  // the #include lines for it); where it is not given, none is known.
+  std::function<std::vector<std::string>(const Selection&)> headers_reached;
+  // The record for a person, which lists what a warning cuts short.
+  std::string record;
 };
 
 struct WalkedEntry {
@@ -68,6 +77,13 @@ struct Source {
   // it must be told (-x assembler-with-cpp), or it takes the file for one
   // to link. (CMake tells it for C and C++ itself.)
   bool unknown_to_driver = false;
+};
+
+// A header name that several include directories hold, for the record.
+struct HeldTwice {
+  std::string name;                      // as the first of them spells it
+  std::vector<std::string> directories;  // in include order: an #include finds the first
+  bool reached = false;                  // an #include of the target finds it
 };
 
 // A directory or file left out, and why, for the record.
@@ -88,6 +104,10 @@ struct Selection {
   // to one): what an #include finds there only the disk can say.
   std::vector<std::string> unwalked;
   std::vector<LeftOut> left_out;
+  // Without FOLLOW_INCLUDES: header names held by several include
+  // directories, those an #include reaches first (where that is known),
+  // then by name.
+  std::vector<HeldTwice> held_twice;
   std::vector<std::string> warnings;
   // What fails the configure; nothing else counts once there is one.
   std::vector<std::string> errors;

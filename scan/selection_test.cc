@@ -304,15 +304,15 @@ TEST(Selector, TakesSourcesBySuffixAndKind) {
 // EXCLUDE argument that leaves it out; it is still walked.
 TEST(Selector, NamesAnIdesBuildOutput) {
   Tree tree = tree_of({"main.c", "Debug/makefile", "Debug/main.o", "Debug/main.d",
-                       "Debug/Core/Src/stm32.o", "Debug/Core/Src/stm32.d", "Debug/Core/Src/stm32.su",
-                       "Release/objects.list", "lib/prebuilt.o", "out/x.OBJ", "out/x.d",
-                       "we*ird [1]/a.o", "we*ird [1]/Makefile", "bin/a.d"});
+                       "Debug/Core/Src/stm32.o", "Debug/Core/Src/stm32.d",
+                       "Debug/Core/Src/stm32.su", "Release/objects.list", "lib/prebuilt.o",
+                       "out/x.OBJ", "out/x.d", "we*ird [1]/a.o", "we*ird [1]/Makefile", "bin/a.d"});
   Selection selection = select(tree, {});
   std::string warnings = all_warnings(selection);
   EXPECT_NE(warnings.find("look like an IDE's build output"), std::string::npos) << warnings;
-  for (const char* named : {"\n  /w/t/Debug/  (EXCLUDE \"/Debug/\")\n",
-                            "\n  /w/t/out/  (EXCLUDE \"/out/\")\n",
-                            "\n  /w/t/we*ird [1]/  (EXCLUDE \"/we\\\\*ird \\\\[1]/\")\n"}) {
+  for (const char* named :
+       {"\n  /w/t/Debug/  (EXCLUDE \"/Debug/\")\n", "\n  /w/t/out/  (EXCLUDE \"/out/\")\n",
+        "\n  /w/t/we*ird [1]/  (EXCLUDE \"/we\\\\*ird \\\\[1]/\")\n"}) {
     EXPECT_NE(warnings.find(named), std::string::npos) << named << warnings;
   }
   for (const char* unnamed : {"/w/t/Debug/Core", "/w/t/Release", "/w/t/lib", "/w/t/bin"}) {
@@ -430,6 +430,60 @@ TEST(Selector, NamesHeadersHeldTwice) {
       EXPECT_EQ(warnings.find(part), std::string::npos) << part << "\n" << warnings;
     }
   }
+}
+
+// Cut short in name order, the report of names held twice showed names no
+// source includes: with more than it lists, those an #include reaches come
+// first, and the warning says where all of them are.
+TEST(Selector, NamesHeldTwiceThatAnIncludeReachesComeFirst) {
+  std::vector<std::string> paths = {"main.c"};
+  for (int i = 0; i < 45; ++i) {
+    std::string name = "drv" + std::to_string(10 + i) + ".h";
+    paths.push_back("a/" + name);
+    paths.push_back("b/" + name);
+  }
+  paths.push_back("a/platform_def.h");
+  paths.push_back("b/platform_def.h");
+  Tree tree = tree_of(paths);
+  struct Case {
+    const char* name;
+    bool known;
+    const char* listed_first;
+  };
+  for (const Case& c : {Case{"reached first", true, "platform_def.h"},
+                        Case{"by name where nothing says", false, "drv10.h"}}) {
+    SCOPED_TRACE(c.name);
+    SelectOptions options;
+    options.record = "/w/b/fernwright/app.txt";
+    int asked = 0;
+    if (c.known) {
+      options.headers_reached = [&](const Selection& chosen) {
+        ++asked;
+        EXPECT_EQ(chosen.include_directories, (std::vector<std::string>{"", "a", "b"}));
+        return std::vector<std::string>{"a/platform_def.h"};
+      };
+    }
+    Selection selection = select(tree, options);
+    ASSERT_EQ(selection.held_twice.size(), 46u);
+    EXPECT_EQ(selection.held_twice[0].name, c.listed_first);
+    EXPECT_EQ(selection.held_twice[0].reached, c.known);
+    EXPECT_EQ(asked, c.known ? 1 : 0);
+    std::string warnings = all_warnings(selection);
+    EXPECT_NE(warnings.find(std::string(":\n  ") + c.listed_first + " in 2 directories"),
+              std::string::npos)
+        << warnings;
+    EXPECT_EQ(warnings.find("those an #include reaches first") != std::string::npos, c.known);
+    EXPECT_NE(warnings.find("all 46 are in /w/b/fernwright/app.txt"), std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("... and 6 more"), std::string::npos) << warnings;
+  }
+  // Not asked where the warning lists them all.
+  SelectOptions few;
+  few.headers_reached = [](const Selection&) {
+    ADD_FAILURE() << "asked";
+    return std::vector<std::string>{};
+  };
+  EXPECT_EQ(select(tree_of({"a/x.h", "b/x.h"}), few).held_twice.size(), 1u);
 }
 
 // An EXCLUDE line that looks like a regular expression (release 0.1 took

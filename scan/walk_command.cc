@@ -90,6 +90,29 @@ bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::stri
   options.select.cmake_finds = [top](const std::string& path) {
     return cmake_finds_file(absolute(top, path));
   };
+  options.select.record = request.record;
+  // The headers the #include lines reach, for a report of names held twice
+  // that is cut short: without FOLLOW_INCLUDES nothing else reads them.
+  std::vector<std::string> definitions = options.compile_definitions;
+  definitions.insert(definitions.end(), request.definitions.begin(), request.definitions.end());
+  options.select.headers_reached = [top, definitions](const Selection& chosen) {
+    FollowInput input;
+    for (const Source& source : chosen.sources) {
+      input.sources.push_back(source.path);
+      if (source.unknown_to_driver) {
+        input.assembler_with_cpp.push_back(source.path);
+      }
+    }
+    input.candidates = chosen.include_directories;
+    input.compile_definitions = definitions;
+    input.fold_case = k_names_fold_case;
+    WalkedTreeFiles files(top, chosen.directories, chosen.files, chosen.unwalked, input.fold_case);
+    std::vector<std::string> reached;
+    for (const FoundThroughDirectory& found : follow_includes(input, files).found) {
+      reached.push_back(found.file);
+    }
+    return reached;
+  };
   Selector selector(options.select);
   if (!walk_into(top, selector, reason)) {
     error = Error{reason};
@@ -175,6 +198,16 @@ std::string record_text(const std::string& top, const Selection& selection,
   out += "# left out\n";
   for (const LeftOut& left : selection.left_out) {
     out += display_text(left.reason) + "\t" + display_text(left.path) + "\n";
+  }
+  if (!selection.held_twice.empty()) {
+    out += "# header names in several include directories, each with them in include order\n";
+    for (const HeldTwice& held : selection.held_twice) {
+      out += "held\t" + display_text(held.name);
+      for (const std::string& directory : held.directories) {
+        out += "\t" + display_text(directory.empty() ? "." : directory);
+      }
+      out += "\n";
+    }
   }
   return out;
 }

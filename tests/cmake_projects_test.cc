@@ -234,6 +234,42 @@ TEST(CMakeProjects, FirstDecidesWhichHeaderOfOneNameIsFound) {
   }
 }
 
+// A tree of many platforms holds dozens of header names in several include
+// directories: the warning, cut short, lists first the one an #include of
+// the target reaches, and the record lists them all.
+TEST(CMakeProjects, TheShadowingReportListsTheIncludedHeadersFirst) {
+  TempDir temp;
+  std::string project = temp / "project";
+  put(project, "fw/main.c", "#include \"platform_def.h\"\nint main(void) { return 0; }\n");
+  for (const char* platform : {"plat_a", "plat_b"}) {
+    put(project, std::string("fw/") + platform + "/platform_def.h", "\n");
+    for (int i = 10; i < 60; ++i) {
+      put(project, std::string("fw/") + platform + "/drv" + std::to_string(i) + ".h", "\n");
+    }
+  }
+  put(project, "CMakeLists.txt",
+      opening() + "add_executable(app)\nfernwright_add_directories(app fw)\n");
+  std::string build_directory = project + "/build";
+  RunResult configured = configure(project, build_directory);
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  std::string err = flat(configured.err);
+  std::string fw = project + "/fw";
+  EXPECT_TRUE(has(err,
+                  "those an #include reaches first: every #include of the name finds the "
+                  "first (ALLOW_SHADOWING <name> says that is meant, and silences this; all "
+                  "51 are in " +
+                      build_directory +
+                      "/fernwright/app.txt): platform_def.h in 2 "
+                      "directories, found in the first: " +
+                      fw + "/plat_a " + fw + "/plat_b drv10.h"))
+      << configured.err;
+  std::string record = read_file(build_directory + "/fernwright/app.txt").value_or("");
+  for (const char* line :
+       {"\nheld\tplatform_def.h\tplat_a\tplat_b\n", "\nheld\tdrv59.h\tplat_a\tplat_b\n"}) {
+    EXPECT_TRUE(has(record, line)) << line << " in:\n" << record;
+  }
+}
+
 // A FIRST pattern that matches a directory puts those beneath it first
 // too, as EXCLUDE's leaves out everything beneath: "b/" reaches b/sub.
 TEST(CMakeProjects, FirstOfADirectoryTakesTheDirectoriesBeneathIt) {
