@@ -58,6 +58,10 @@ std::string build_step_trouble(const WalkRequest& request, const WalkOptions& op
 // the walk itself could not go on.
 bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::string& top,
                      Selection& selection, Error& error) {
+  if (std::string trouble = top_name_trouble(request.top, k_windows); !trouble.empty()) {
+    selection.errors.push_back(trouble);
+    return true;
+  }
   std::string reason;
   if (!real_directory_path(request.top, top, reason)) {
     selection.errors.push_back(reason);
@@ -362,6 +366,34 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
     return false;
   }
   return true;
+}
+
+std::string top_name_trouble(const std::string& path, bool windows) {
+  if (!windows) {
+    return "";
+  }
+  std::size_t end = path.size();
+  while (end > 0 && path[end - 1] == '/') {
+    --end;
+  }
+  for (std::size_t begin = 0; begin < end;) {
+    std::size_t slash = std::min(path.find('/', begin), end);
+    std::string_view name(path.data() + begin, slash - begin);
+    bool last = slash == end;
+    if (!name.empty() && name != "." && name != ".." &&
+        (name.back() == '.' || (last && name.back() == ' '))) {
+      std::string kept(name);
+      while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) {
+        kept.pop_back();
+      }
+      return "'" + path + "': Windows drops the '" + std::string(1, name.back()) +
+             "' that ends the name '" + std::string(name) + "', so the walk would take " +
+             (kept.empty() ? "another directory" : "'" + kept + "'") +
+             " or none instead; rename the directory";
+    }
+    begin = slash + 1;
+  }
+  return "";
 }
 
 bool is_file_system_root(const std::string& path, bool windows) {
