@@ -2,46 +2,46 @@
 fernwright
 ----------
 
-Gives targets the sources and include directories of a source tree, as a
-firmware team lays one out: found by walking the tree at configure time,
-chosen by a few options, and kept in step with the tree by the build.
+The reference of the package's commands, options and variables; the manual
+(``doc/`` beside the README in the sources, ``share/doc/fernwright/doc/``
+installed) tells each subject at length, from ``cmake-package.md`` on.
 
-The walk and every choice are made by ``fernwright-scan``, the package's
-program (the imported target ``fernwright::scan``, or the program named by
-``FERNWRIGHT_SCAN_EXECUTABLE``). It reads a request from the build tree and
-writes its answer there; nothing is written into the source tree, and no
-text that came from the tree is ever evaluated as CMake code (the answer
-holds it in bracket arguments).
+``find_package(fernwright CONFIG)``, or fernwright's sources vendored with
+``add_subdirectory()`` or ``FetchContent``, gives a project the imported
+programs ``fernwright::fernwright`` (the tool) and ``fernwright::scan``
+(``fernwright-scan``, the package's own program) and the two commands below.
+
+The commands give targets the sources and include directories of a source
+tree as a firmware team lays one out: found by walking the tree at
+configure time, chosen by a few options, and kept in step with the tree by
+the build. The walk and every choice are made by ``fernwright-scan``, which
+reads a request from the build tree and writes its answer there; nothing is
+written into the source tree, and no text that came from the tree is ever
+evaluated as CMake code (the answer holds it in bracket arguments). The
+commands do not run the tool and write no ``fernwright.txt``.
 
 .. command:: fernwright_scan
 
   .. code-block:: cmake
 
-    fernwright_scan(<prefix> <top>
-                    [KEEP_HIDDEN]
-                    [ALL_INCLUDE_DIRECTORIES]
-                    [FOLLOW_INCLUDES]
-                    [COMPILE_DEFINITIONS <definition>...]
-                    [EXCLUDE <pattern>...]
-                    [FIRST <pattern>...]
-                    [EXTRA_SUFFIXES <suffix>[=<language>]...]
-                    [ALLOW_SHADOWING <header>...])
+    fernwright_scan(<prefix> <top> [<option>...])
 
-  Walks the tree at ``<top>`` (relative to the current source directory; a
-  link is resolved first) and sets, in the caller's scope, without touching
-  a target:
+  Walks the tree at ``<top>`` and sets these variables in the caller's
+  scope, and nothing else, without touching a target:
 
   ``<prefix>_SOURCES``
     The sources: the files ending in ``.c``, ``.cpp``, ``.S`` or one of the
-    ``EXTRA_SUFFIXES``, regular files or links to one, in path order.
+    ``EXTRA_SUFFIXES``, regular files or links to one, absolute, in path
+    order.
   ``<prefix>_<language>_SOURCES``
     Those of ``<prefix>_SOURCES`` that are compiled as ``<language>``
     (``C``, ``CXX``, ``ASM``, or a language named with a suffix).
   ``<prefix>_HEADERS``
     The files with a header's suffix (``.h``, ``.hh``, ``.hpp``, ``.hxx``,
-    ``.h++``, ``.inc``, ``.inl``, in any case) in the directories walked,
-    but those CMake would not find as sources (a link to no file, one the
-    user cannot read, a name CMake cannot be told), which a warning names.
+    ``.h++``, ``.inc``, ``.inl``, in any case; ``Makefile.inc`` is none) in
+    the directories kept, but those CMake would not find as sources (a link
+    to no file, one the user cannot read, a name CMake cannot be told),
+    which a warning names.
   ``<prefix>_INCLUDE_DIRECTORIES``
     The include directories, absolute, in include order.
   ``<prefix>_DIRECTORIES``
@@ -49,86 +49,135 @@ holds it in bracket arguments).
   ``<prefix>_TOP``
     The top's real path.
 
-  Each directory kept is a configure dependency, so a build configures
-  again when one gains, loses or renames an entry. Warnings come once for
-  the walk. ``<build directory>/fernwright/<prefix>.txt`` records what was
-  taken and what was left out, and by which pattern (``<prefix>-2.txt``
-  for a second walk of the same name in one directory).
-
-  ``KEEP_HIDDEN``
-    Walks hidden directories (a name that begins with ``.``) too; without
-    it they are left out with everything beneath them.
-  ``ALL_INCLUDE_DIRECTORIES``
-    Every directory kept is an include directory. Without it, a directory
-    is one when it, or a directory beneath it, holds anything but sources
-    and directories kept: a header, any other file, a link, a directory
-    left out.
-  ``FOLLOW_INCLUDES``
-    The include directories are those the tree's ``#include`` lines need:
-    the sources are read, and every file of the tree their includes reach
-    (every ``#if`` branch; macro includes through the ``#define`` lines read
-    and the compile definitions); each include that is not found beside its
-    file needs the first of the other rule's directories that has it. Every
-    include that more than one of them resolves is named. A macro include
-    that cannot be followed keeps the other rule's directories, and names
-    its line; so do ``PUBLIC`` and ``INTERFACE`` ones, which serve files not
-    read here. The build reads the lines again when a file read changes,
-    before it compiles, and fails naming the include when one needs a
-    directory outside the set; the next build then configures again.
-  ``COMPILE_DEFINITIONS <definition>...``
-    Definitions (``NAME``, ``NAME=value``) to follow macro includes
-    through, besides the directory's (and the target's, for
-    ``fernwright_add_directories``).
-  ``EXCLUDE <pattern>...``
-    Leaves out the directories and files the patterns match, each pattern
-    read exactly as git reads a line of a ``.gitignore`` in the top
-    directory (comments, ``!``, a trailing ``/``, ``**``, ranges, escapes).
-    A directory left out goes with everything beneath it. Names compare
-    without regard to case where CMake's glob ignores it (Windows, macOS).
-    A pattern that matches nothing the walk looked at is named in a
-    warning, and so, by its text alone, is a line that looks like a regular
-    expression (``^`` first, ``$`` last, ``(a|b)``, ``.*`` inside a name).
-  ``FIRST <pattern>...``
-    Puts the include directories the patterns match, and those beneath a
-    directory they match (``"b/"`` takes ``b/sub``), first, in the order of
-    the patterns, the others after them in path order.
-  ``EXTRA_SUFFIXES <suffix>[=<language>]...``
-    More suffixes of sources, such as ``.s`` for a vendor's startup file,
-    each with the language CMake is to compile it as where CMake does not
-    know the suffix (``.s.gcc=ASM``): that source's ``LANGUAGE`` property
-    is set in the calling directory, and at the end of the configure in
-    every directory that made a target, where it is not set already, so
-    that a target made anywhere compiles it.
-  ``ALLOW_SHADOWING <header>...``
-    Headers whose shadowing is meant: a name held by several include
-    directories, or one that hides the toolchain's, is not reported.
+  ``<top>`` is taken relative to the current source directory; a top that
+  is a link is resolved first, and one named ``~`` or ``~alice`` is a
+  directory of that name, not a home. The walk says once what it walks
+  (``-- fernwright_scan: walking '<top>' - <n> directories, <m> sources``,
+  or ``- failed`` and then why) and prints its warnings once. Each
+  directory kept is a configure dependency, so a build configures again
+  when one gains, loses or renames an entry. ``${CMAKE_CURRENT_BINARY_DIR}/fernwright/<prefix>.txt``
+  records what was taken and what was left out, and by which pattern
+  (``<prefix>-2.txt`` for a second walk of the same name in one directory).
 
 .. command:: fernwright_add_directories
 
   .. code-block:: cmake
 
     fernwright_add_directories(<target> <top> [PUBLIC|PRIVATE|INTERFACE]
-                               <options of fernwright_scan>...)
+                               [<option>...])
 
   ``fernwright_scan()`` of the tree, then the target calls: the sources
-  (private) and headers to ``<target>``, grouped by their directories for
-  IDEs (``source_group(TREE)`` in the directory that made the target,
-  unless CMake has finished it, and only where an IDE generator or a file
-  API query is there to read the groups), and the include directories in
-  the scope
-  given, ``PRIVATE`` by default; ``PUBLIC`` and ``INTERFACE`` ones inside
-  ``$<BUILD_INTERFACE:...>``, so that ``install(EXPORT)`` of the target
-  still works. A tree with sources fails the configure for a target whose
-  sources CMake compiles nowhere (an ``INTERFACE`` library, a custom
-  target); one of headers alone is fine there.
+  (always private) and the headers to ``<target>``, and the include
+  directories in the scope given, ``PRIVATE`` by default; ``PUBLIC`` and
+  ``INTERFACE`` ones inside ``$<BUILD_INTERFACE:...>``, so that
+  ``install(EXPORT)`` of the target still works. The files are grouped by
+  their directories for IDEs (``source_group(TREE)``), only where an IDE
+  generator or a file API query is there to read the groups; for a target
+  made in another directory the groups go to that directory when it ends
+  (none, if CMake has finished it, and the target keeps CMake's own
+  groups). It sets no variable in the caller's scope, and its record is
+  ``${CMAKE_CURRENT_BINARY_DIR}/fernwright/<target>.txt``. A tree with
+  sources fails the configure for a target whose sources CMake compiles
+  nowhere (an ``INTERFACE`` library, a custom target); one of headers alone
+  is fine there.
 
-At the end of the configure, for every target that compiles with a walk's
-include directories, the longest compile line it can get (its include
-directories, definitions and options, with those of the targets it links,
-and the longest configuration's flags) is checked against the limit of this
-host and compiler, and headers of the tree that hide the toolchain's own
-(found in ``CMAKE_<LANG>_IMPLICIT_INCLUDE_DIRECTORIES``) are named.
-``FERNWRIGHT_COMMAND_LINE_LIMIT`` sets the limit (``0``: none).
+Options
+^^^^^^^
+
+Both commands take the same options, read the same way:
+
+``KEEP_HIDDEN``
+  Walks hidden directories (a name that begins with ``.``) too; without it
+  they are left out with everything beneath them.
+``ALL_INCLUDE_DIRECTORIES``
+  Every directory kept is an include directory. Without it, a directory is
+  one when it, or a directory beneath it, holds anything but sources and
+  directories kept: a header, any other file, a link, a directory left out.
+``FOLLOW_INCLUDES``
+  The include directories are those the tree's ``#include`` lines need, in
+  the other rule's order: the sources are read, and every file of the tree
+  their includes reach (every ``#if`` branch; macro includes through the
+  ``#define`` lines read and the compile definitions); each include that is
+  not found beside its file needs the first of the other rule's directories
+  that has it. Every include that more than one of them resolves is named.
+  A macro include that cannot be followed keeps the other rule's
+  directories, and names its line; so do ``PUBLIC`` and ``INTERFACE`` ones,
+  which serve files not read here. The build reads the lines again when a
+  file read changes, before it compiles, and fails naming the include when
+  one needs a directory outside the set; the next build then configures
+  again.
+``COMPILE_DEFINITIONS <definition>...``
+  Definitions (``NAME``, ``NAME=value``) to follow macro includes through,
+  besides those of the calling directory (and of the target, for
+  ``fernwright_add_directories()``, as they stand at the call).
+``EXCLUDE <pattern>...``
+  Leaves out the directories and files the patterns match, each pattern
+  read exactly as git reads a line of a ``.gitignore`` in the top directory
+  (comments, ``!``, a trailing ``/``, ``**``, ranges, escapes). A directory
+  left out goes with everything beneath it. Names compare without regard to
+  case where CMake's glob ignores it (Windows, macOS). A pattern that
+  matches nothing the walk looked at is named in a warning, and so, by its
+  text alone, is a line that looks like a regular expression (``^`` first,
+  ``$`` last, ``(a|b)``, ``.*`` inside a name).
+``FIRST <pattern>...``
+  Puts the include directories the patterns match, and those beneath a
+  directory they match (``"b/"`` takes ``b/sub``), first, in the order of
+  the patterns, the others after them in path order. A pattern with ``!``
+  fails the configure.
+``EXTRA_SUFFIXES <suffix>[=<language>]...``
+  More suffixes of sources, such as ``.s`` for a vendor's startup file,
+  each with the language CMake is to compile it as where CMake does not
+  know the suffix (``.s.gcc=ASM``): that source's ``LANGUAGE`` property is
+  set in the calling directory, and at the end of the configure in every
+  directory that made a target, where it is not set already, so that a
+  target made anywhere compiles it.
+``ALLOW_SHADOWING <header>...``
+  Headers whose shadowing is meant, by the name an ``#include`` gives them
+  (``errno.h``, ``sys/types.h``): a name held by several include
+  directories, or one that hides the toolchain's, is not reported.
+
+The arguments are read one at a time, so a pattern whose brackets do not
+pair up stays one argument (``"[]]x.c"`` and ``"b.c"`` are two). An
+argument holding ``;`` fails the configure: give each pattern as an
+argument of its own (a list expanded unquoted does that). An argument that
+is no option where an option is expected fails the configure, naming it,
+and so does more than one of ``PUBLIC``, ``PRIVATE`` and ``INTERFACE``.
+
+At the end of the configure
+^^^^^^^^^^^^^^^^^^^^^^^^^^^
+
+For every target that compiles with a walk's include directories, the
+longest compile line it can get (its include directories, definitions and
+options, with those of the targets it links, and the longest
+configuration's flags) is checked against the limit of this host and
+compiler, and headers of the tree that hide the toolchain's own (found in
+``CMAKE_<LANG>_IMPLICIT_INCLUDE_DIRECTORIES``) are named, and so are
+sources in a language the project does not enable.
+
+Variables
+^^^^^^^^^
+
+``FERNWRIGHT_COMMAND_LINE_LIMIT``
+  A cache variable: the longest compile line allowed; empty (the default)
+  for this host's and compiler's limit, ``0`` for none.
+``FERNWRIGHT_SCAN_EXECUTABLE``
+  A cache variable: a ``fernwright-scan`` for this machine, run instead of
+  the package's own; vendored, it is read as ``FERNWRIGHT_EXECUTABLE`` is.
+
+Vendored, the package builds ``fernwright`` and ``fernwright-scan`` for the
+build machine at configure time (``doc/cross-builds.md``), and reads two more
+cache variables:
+
+``FERNWRIGHT_EXECUTABLE``
+  An absolute path to a ``fernwright`` for this machine, built or installed
+  beforehand, imported instead of the one built. With it and
+  ``FERNWRIGHT_SCAN_EXECUTABLE`` both given, nothing is built (for a build
+  machine without a C++ compiler); with one, the build still runs and the
+  program given takes the place of its own. A relative path, or one with no
+  file there, fails the configure, naming it.
+``FERNWRIGHT_HOST_CXX_COMPILER``
+  The build machine's C++ compiler for that build; empty (the default) for
+  the one CMake finds there.
 #]=======================================================================]
 
 include_guard(GLOBAL)

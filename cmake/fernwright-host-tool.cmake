@@ -1,15 +1,9 @@
 # fernwright::fernwright and fernwright::scan for a project that vendors
 # fernwright's source: the programs are built for the build machine at
 # configure time (a cross build's compiler makes programs that cannot run
-# here) and imported from there.
-#
-#   FERNWRIGHT_EXECUTABLE         a fernwright to use instead, built or
-#                                 installed beforehand (for a build machine
-#                                 without a C++ compiler); an absolute path
-#   FERNWRIGHT_SCAN_EXECUTABLE    the same for fernwright-scan, the helpers'
-#                                 program; with both given nothing is built
-#   FERNWRIGHT_HOST_CXX_COMPILER  the build machine's C++ compiler; by default
-#                                 the one CMake finds there
+# here) and imported from there. Its cache variables (FERNWRIGHT_EXECUTABLE,
+# FERNWRIGHT_SCAN_EXECUTABLE, FERNWRIGHT_HOST_CXX_COMPILER) are documented
+# with the package's commands, at the top of fernwright-helpers.cmake.
 #
 # The host build lives in <binary dir>/host: build/ and install/ beside a
 # stamp that a complete configure, build and install leaves. Without the
@@ -99,6 +93,9 @@ else()
     set(_fernwright_steps configure build install)
   endif()
   file(REMOVE "${_fernwright_stamp}")
+  # Seconds the first time (a whole build), a fraction after: said once.
+  message(CHECK_START
+    "fernwright: building fernwright and fernwright-scan for this machine in '${_fernwright_host}'")
   foreach(_fernwright_step IN LISTS _fernwright_steps)
     if(_fernwright_step STREQUAL configure)
       set(_fernwright_command "${CMAKE_COMMAND}" ${_fernwright_arguments})
@@ -114,6 +111,7 @@ else()
       ERROR_VARIABLE _fernwright_output
     )
     if(NOT _fernwright_result EQUAL 0)
+      message(CHECK_FAIL "failed")
       message(FATAL_ERROR
         "fernwright: cannot ${_fernwright_step} fernwright for this machine in "
         "'${_fernwright_host}/build':\n${_fernwright_output}\n"
@@ -130,11 +128,13 @@ else()
   endif()
   foreach(_fernwright_installed IN ITEMS "${_fernwright_program}" "${_fernwright_scan_program}")
     if(NOT EXISTS "${_fernwright_installed}")
+      message(CHECK_FAIL "failed")
       message(FATAL_ERROR "fernwright: the build for this machine installed no "
                           "'${_fernwright_installed}'")
     endif()
   endforeach()
   file(WRITE "${_fernwright_stamp}" "${_fernwright_settings}")
+  message(CHECK_PASS "done")
   if(FERNWRIGHT_EXECUTABLE)
     set(_fernwright_program "${FERNWRIGHT_EXECUTABLE}")
   endif()

@@ -126,8 +126,7 @@ bool follow_extra_sources(const WalkState& walk, const std::vector<std::string>&
   if (!added) {
     return true;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
-                        state.input.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   bool fallback = given.size() == state.input.candidates.size();

@@ -45,3 +45,27 @@ bool cmake_finds_file(const std::string& path);
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error);
 
 }  // namespace fernwright::scan
+
+namespace fernwright::scan {
+
+// What a file is, as the follow of #include lines must know before it
+// reads one: its type, its size, and what tells it from every other file
+// (equal for two paths of one file).
+enum class FileType { regular, directory, fifo, device, socket, other };
+struct FileFacts {
+  FileType type = FileType::other;
+  unsigned long long size = 0;
+  std::string identity;  // device and inode on POSIX, volume and file index on Windows
+};
+
+// Looks at the file at `path` (links followed) without opening anything
+// that could block or act when opened: only a regular file is opened (on
+// POSIX without waiting and as no controlling terminal), and its type is
+// checked again on the open file. With `contents`, a regular file of at
+// most `limit` bytes is read whole into it; one larger, or one that grows
+// past `limit` while it is read, is not, and `facts.size` says so. False
+// with the system's reason when it cannot be looked at or read.
+bool inspect_file(const std::string& path, unsigned long long limit, std::string* contents,
+                  FileFacts& facts, std::string& error);
+
+}  // namespace fernwright::scan

@@ -143,3 +143,81 @@ bool start_walk_at(const std::string& path, NativeString& native_path, std::stri
 }
 
 }  // namespace fernwright::scan
+
+namespace fernwright::scan {
+
+namespace {
+
+void describe(const struct stat& status, FileFacts& facts) {
+  facts.type = S_ISREG(status.st_mode)                              ? FileType::regular
+               : S_ISDIR(status.st_mode)                            ? FileType::directory
+               : S_ISFIFO(status.st_mode)                           ? FileType::fifo
+               : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? FileType::device
+               : S_ISSOCK(status.st_mode)                           ? FileType::socket
+                                                                    : FileType::other;
+  facts.size = static_cast<unsigned long long>(status.st_size);
+  facts.identity = std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
+                   std::to_string(static_cast<unsigned long long>(status.st_ino));
+}
+
+}  // namespace
+
+bool inspect_file(const std::string& path, unsigned long long limit, std::string* contents,
+                  FileFacts& facts, std::string& error) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    return failed("cannot open", path, error);
+  }
+  describe(status, facts);
+  if (contents == nullptr || facts.type != FileType::regular || facts.size > limit) {
+    return true;
+  }
+  int fd;
+  while ((fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) {
+    return failed("cannot open", path, error);
+  }
+  // What was opened may not be what was looked at: it counts.
+  if (fstat(fd, &status) != 0) {
+    int code = errno;
+    close(fd);
+    errno = code;
+    return failed("cannot read", path, error);
+  }
+  describe(status, facts);
+  contents->clear();
+  if (facts.type != FileType::regular || facts.size > limit) {
+    close(fd);
+    return true;
+  }
+  contents->reserve(static_cast<std::size_t>(facts.size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      int code = errno;
+      close(fd);
+      errno = code;
+      contents->clear();
+      return failed("cannot read", path, error);
+    }
+    if (got == 0) {
+      break;
+    }
+    contents->append(buffer, static_cast<std::size_t>(got));
+    if (contents->size() > limit) {  // it grew while read
+      facts.size = contents->size();
+      contents->clear();
+      break;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace fernwright::scan

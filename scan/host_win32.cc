@@ -279,3 +279,73 @@ bool start_walk_at(const std::string& path, NativeString& native_path, std::stri
 }
 
 }  // namespace fernwright::scan
+
+namespace fernwright::scan {
+
+bool inspect_file(const std::string& path, unsigned long long limit, std::string* contents,
+                  FileFacts& facts, std::string& error) {
+  std::wstring native;
+  if (!long_native(path, native)) {
+    error = "cannot open '" + path + "': not UTF-8";
+    return false;
+  }
+  // Backup semantics open a directory too, to be told as one; a device or
+  // pipe opens without reading anything.
+  HANDLE file =
+      CreateFileW(native.c_str(), contents != nullptr ? GENERIC_READ : FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return failed("cannot open", path, error);
+  }
+  DWORD type = GetFileType(file);
+  BY_HANDLE_FILE_INFORMATION information{};
+  bool disk = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information);
+  if (!disk) {
+    facts.type = type == FILE_TYPE_CHAR   ? FileType::device
+                 : type == FILE_TYPE_PIPE ? FileType::fifo
+                                          : FileType::other;
+    facts.size = 0;
+    facts.identity.clear();
+    CloseHandle(file);
+    return true;
+  }
+  facts.type = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::directory
+                                                                              : FileType::regular;
+  facts.size =
+      (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  facts.identity =
+      std::to_string(information.dwVolumeSerialNumber) + ":" +
+      std::to_string((static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow);
+  if (contents == nullptr || facts.type != FileType::regular || facts.size > limit) {
+    CloseHandle(file);
+    return true;
+  }
+  contents->clear();
+  contents->reserve(static_cast<std::size_t>(facts.size));
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(file);
+      SetLastError(code);
+      contents->clear();
+      return failed("cannot read", path, error);
+    }
+    if (got == 0) {
+      break;
+    }
+    contents->append(buffer, got);
+    if (contents->size() > limit) {  // it grew while read
+      facts.size = contents->size();
+      contents->clear();
+      break;
+    }
+  }
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace fernwright::scan

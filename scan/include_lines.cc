@@ -76,15 +76,17 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
 // needed, from the last place one was.
 class Scanner {
  public:
-  Scanner(std::string_view text, Dialect dialect)
+  Scanner(std::string_view text, const Lexing& lexing)
       : begin_(text.data()),
         end_(text.data() + text.size()),
         p_(begin_),
         counted_(begin_),
         literal_end_(begin_),
-        preprocessed_(dialect != Dialect::plain_assembler),
-        assembler_(dialect != Dialect::c_family),
-        c_family_(dialect == Dialect::c_family) {}
+        preprocessed_(lexing.preprocessed),
+        assembler_(lexing.assembler),
+        raw_strings_(lexing.preprocessed && lexing.raw_strings),
+        digit_separators_(lexing.preprocessed && lexing.digit_separators),
+        digraphs_(lexing.preprocessed && lexing.digraphs) {}
 
   ScannedFile run() {
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
@@ -97,6 +99,15 @@ class Scanner {
   }
 
  private:
+  // Where a run over text is: in a line of code, or in a directive, which
+  // ends at its logical line's end whatever it holds.
+  enum class Within { code, directive };
+  // Where a run over an assembler's line stops: its end, or a ';' too.
+  enum class Until { line_end, statement_end };
+  // What tokens are read to: the directive's end, or the ')' of an
+  // argument.
+  enum class Extent { directive, argument };
+
   std::size_t line_of(const char* at) {
     line_ += static_cast<std::size_t>(std::count(counted_, at, '\n'));
     counted_ = at;
@@ -289,14 +300,14 @@ class Scanner {
   }
 
   bool has_raw_prefix(const char* quote) const {
-    return c_family_ && before(quote) == Before::raw_prefix;
+    return raw_strings_ && before(quote) == Before::raw_prefix;
   }
 
   // The raw string whose '"' is at `quote`: just after its closing
   // delimiter, or the end of the text (of the line in a directive, where
   // the preprocessor ends one); nullptr when its delimiter is none, which
   // makes it an ordinary string.
-  const char* skip_raw_string(const char* quote, bool in_directive) const {
+  const char* skip_raw_string(const char* quote, Within within) const {
     const char* delimiter = quote + 1;
     const char* open = delimiter;
     while (open < end_ && *open != '(') {
@@ -312,7 +323,7 @@ class Scanner {
     std::size_t length = static_cast<std::size_t>(open - delimiter);
     // A splice's newline is the raw string's own; the directive's line ends
     // at the first other one.
-    const char* limit = in_directive ? line_end(open) : end_;
+    const char* limit = within == Within::directive ? line_end(open) : end_;
     for (const char* q = open + 1;;) {
       const char* close = find(q, limit, ')');
       if (close == nullptr) {
@@ -329,7 +340,7 @@ class Scanner {
   // Whether the '\'' at `quote` separates digits (1'000), as C++14 and C23
   // allow: it stands inside a number and a digit or letter follows.
   bool is_digit_separator(const char* quote) const {
-    if (!c_family_) {
+    if (!digit_separators_) {
       return false;
     }
     const char* next = skip_splices(quote + 1);
@@ -350,11 +361,11 @@ class Scanner {
   }
 
   // Past the literal whose quote is at `q` (or past a digit separator).
-  const char* skip_literal(const char* q, bool in_directive) {
+  const char* skip_literal(const char* q, Within within) {
     const char* after = nullptr;
     if (*q == '"') {
       if (has_raw_prefix(q)) {
-        after = skip_raw_string(q, in_directive);
+        after = skip_raw_string(q, within);
       }
       if (after == nullptr) {
         after = skip_quoted(q + 1, '"');
@@ -371,10 +382,10 @@ class Scanner {
   }
 
   // From `q` inside a logical line: its end (a newline or the end of the
-  // text), or with `at_semicolon` the first ';' outside comments and
-  // literals, whichever comes first.
-  const char* skip_code(const char* q, bool in_directive, bool at_semicolon) {
-    const CharSet& stops = at_semicolon ? k_statement_stops : k_code_stops;
+  // text), or, `until` a statement's end, the first ';' outside comments
+  // and literals, whichever comes first.
+  const char* skip_code(const char* q, Within within, Until until) {
+    const CharSet& stops = until == Until::statement_end ? k_statement_stops : k_code_stops;
     for (;;) {
       while (q < end_ && !in(stops, *q)) {
         ++q;
@@ -395,7 +406,7 @@ class Scanner {
           q = skip_slash(q);
           break;
         default:  // a quote
-          q = skip_literal(q, in_directive);
+          q = skip_literal(q, within);
           break;
       }
     }
@@ -449,7 +460,7 @@ class Scanner {
     } else if (assembler_) {
       q = statements(q);
     } else {
-      q = skip_code(q, false, false);
+      q = skip_code(q, Within::code, Until::line_end);
     }
     p_ = q < end_ ? q + 1 : end_;
   }
@@ -462,7 +473,7 @@ class Scanner {
     const char* next = nullptr;
     if (*q == '#') {
       next = skip_splices(q + 1);
-    } else if (c_family_ && *q == '%' && at(skip_splices(q + 1), ':')) {
+    } else if (digraphs_ && *q == '%' && at(skip_splices(q + 1), ':')) {
       next = skip_splices(skip_splices(q + 1) + 1);
     } else {
       return false;
@@ -500,14 +511,15 @@ class Scanner {
             ++close;
           }
           if (at(close, '"')) {
-            add(IncludeLine::Form::quoted, std::string(name + 1, close), line_of(q), false, false,
-                true);
-            out_.includes.back().binary = equals_ignoring_case(word, ".incbin");
+            IncludeLine& include =
+                add(IncludeLine::Form::quoted, std::string(name + 1, close), line_of(q));
+            include.assembler = true;
+            include.binary = equals_ignoring_case(word, ".incbin");
             r = close + 1;
           }
         }
       }
-      q = skip_code(r, false, true);
+      q = skip_code(r, Within::code, Until::statement_end);
       if (!at(q, ';')) {
         return q;
       }
@@ -589,7 +601,7 @@ class Scanner {
     } else if (word == "if" || word == "elif") {
       condition_directive(line);
     }
-    const char* q = skip_code(p_, true, false);
+    const char* q = skip_code(p_, Within::directive, Until::line_end);
     p_ = q < end_ ? q + 1 : end_;
   }
 
@@ -619,11 +631,11 @@ class Scanner {
     }
     std::string name;
     if ((c == '"' || c == '<') && read_header_name(name)) {
-      add(c == '"' ? IncludeLine::Form::quoted : IncludeLine::Form::angled, std::move(name), line,
-          next, false, false);
+      add(c == '"' ? IncludeLine::Form::quoted : IncludeLine::Form::angled, std::move(name), line)
+          .next = next;
       return;
     }
-    add(IncludeLine::Form::macro, read_tokens(false), line, next, false, false);
+    add(IncludeLine::Form::macro, read_tokens(Extent::directive), line).next = next;
   }
 
   void define_directive(std::size_t line) {
@@ -638,6 +650,8 @@ class Scanner {
     if (peek() == '(') {
       definition.function_like = true;
       ++p_;
+      // The parameters as written, blanks and comments left out: most are
+      // short enough to need no allocation, which a list of them would.
       for (;;) {
         skip_directive_blanks();
         int c = peek();
@@ -648,9 +662,10 @@ class Scanner {
         if (c == ')') {
           break;
         }
+        definition.parameters += static_cast<char>(c);
       }
     }
-    definition.body = read_tokens(false);
+    definition.body = read_tokens(Extent::directive);
     out_.definitions.push_back(std::move(definition));
   }
 
@@ -669,7 +684,7 @@ class Scanner {
           has_include(line, next);
         }
       } else if (c == '"' || c == '\'') {
-        p_ = skip_literal(p_, true);
+        p_ = skip_literal(p_, Within::directive);
       } else {
         ++p_;
       }
@@ -686,24 +701,28 @@ class Scanner {
     int c = peek();
     std::string name;
     if ((c == '"' || c == '<') && read_header_name(name)) {
-      add(c == '"' ? IncludeLine::Form::quoted : IncludeLine::Form::angled, std::move(name), line,
-          next, true, false);
+      IncludeLine& include = add(c == '"' ? IncludeLine::Form::quoted : IncludeLine::Form::angled,
+                                 std::move(name), line);
+      include.next = next;
+      include.optional = true;
       skip_directive_blanks();
       if (peek() == ')') {
         ++p_;
       }
       return;
     }
-    std::string tokens = read_tokens(true);
+    std::string tokens = read_tokens(Extent::argument);
     if (!tokens.empty()) {
-      add(IncludeLine::Form::macro, std::move(tokens), line, next, true, false);
+      IncludeLine& include = add(IncludeLine::Form::macro, std::move(tokens), line);
+      include.next = next;
+      include.optional = true;
     }
   }
 
-  // The tokens from `p_` to the directive's end (or, `in_parentheses`, to
-  // the ')' that closes an argument, which is consumed): literals as
-  // written, comments gone, each run of blanks one space, none at the ends.
-  std::string read_tokens(bool in_parentheses) {
+  // The tokens from `p_` to the directive's end (or, for an argument, to
+  // the ')' that closes it, which is consumed): literals as written,
+  // comments gone, each run of blanks one space, none at the ends.
+  std::string read_tokens(Extent extent) {
     std::string out;
     int depth = 0;
     for (;;) {
@@ -712,7 +731,7 @@ class Scanner {
       if (ends_directive(c)) {
         return out;
       }
-      if (in_parentheses) {
+      if (extent == Extent::argument) {
         if (c == ')' && depth == 0) {
           ++p_;
           return out;
@@ -723,7 +742,7 @@ class Scanner {
         out += ' ';
       }
       if (c == '"' && has_raw_prefix(p_)) {
-        if (const char* after = skip_raw_string(p_, true)) {
+        if (const char* after = skip_raw_string(p_, Within::directive)) {
           out.append(p_, after);
           p_ = after;
           literal_end_ = after;
@@ -761,16 +780,12 @@ class Scanner {
     }
   }
 
-  void add(IncludeLine::Form form, std::string name, std::size_t line, bool next, bool optional,
-           bool assembler) {
-    IncludeLine include;
+  IncludeLine& add(IncludeLine::Form form, std::string name, std::size_t line) {
+    IncludeLine& include = out_.includes.emplace_back();
     include.form = form;
     include.name = std::move(name);
     include.line = line;
-    include.next = next;
-    include.optional = optional;
-    include.assembler = assembler;
-    out_.includes.push_back(std::move(include));
+    return include;
   }
 
   const char* begin_;
@@ -779,298 +794,114 @@ class Scanner {
   const char* counted_;      // where line_ was counted to
   const char* literal_end_;  // just after the last literal skipped
   std::size_t line_ = 1;
-  bool preprocessed_;  // the preprocessor reads it: directives, splices
-  bool assembler_;     // the assembler reads it: .include and .incbin
-  bool c_family_;      // C and C++: raw strings, digit separators, "%:"
+  bool preprocessed_;      // the preprocessor reads it: directives, splices
+  bool assembler_;         // the assembler reads it: .include and .incbin
+  bool raw_strings_;       // R"x(...)x"
+  bool digit_separators_;  // 1'000
+  bool digraphs_;          // "%:"
   std::string word_;
   ScannedFile out_;
 };
 
-// Expansion of macro includes: preprocessing tokens, each with the names of
-// the macros whose expansion it came from, which it does not expand again.
+}  // namespace
 
-struct Token {
-  enum class Kind { identifier, number, literal, punctuator };
-  Kind kind = Kind::punctuator;
-  std::string_view text;
-  bool blank_before = false;
-  std::vector<std::string_view> hidden;
-};
-
-// Punctuators of more than one character that decide where a <...> header
-// name ends (">>" or "->" is no '>') or that stop the expansion ("##").
-constexpr std::array<std::string_view, 8> k_long_punctuators = {
-    ">>=", "<<=", "##", ">>", "<<", ">=", "<=", "->",
-};
-
-std::size_t literal_end(std::string_view s, std::size_t i) {
-  char quote = s[i];
-  for (++i; i < s.size() && s[i] != quote; ++i) {
-    if (s[i] == '\\') {
-      ++i;
-    }
-  }
-  return std::min(i + 1, s.size());
+bool Lexing::operator==(const Lexing& other) const {
+  return preprocessed == other.preprocessed && assembler == other.assembler &&
+         trigraphs == other.trigraphs && digraphs == other.digraphs &&
+         raw_strings == other.raw_strings && digit_separators == other.digit_separators;
 }
 
-std::vector<Token> tokenize(std::string_view s) {
-  std::vector<Token> tokens;
-  bool blank = false;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (is_blank(c) || c == '\n') {
-      blank = true;
-      ++i;
-      continue;
-    }
-    std::size_t start = i;
-    Token token;
-    if (in(k_identifier, c) && !is_digit(c)) {
-      while (i < s.size() && in(k_identifier, s[i])) {
-        ++i;
-      }
-      std::string_view word = s.substr(start, i - start);
-      bool prefix = word == "L" || word == "u" || word == "U" || word == "u8" || word == "R" ||
-                    word == "LR" || word == "uR" || word == "UR" || word == "u8R";
-      if (prefix && i < s.size() && (s[i] == '"' || s[i] == '\'')) {
-        i = literal_end(s, i);
-        token.kind = Token::Kind::literal;
-      } else {
-        token.kind = Token::Kind::identifier;
-      }
-    } else if (is_digit(c) || (c == '.' && i + 1 < s.size() && is_digit(s[i + 1]))) {
-      for (++i; i < s.size(); ++i) {
-        char d = s[i];
-        bool sign = (d == '+' || d == '-') && std::strchr("eEpP", s[i - 1]) != nullptr;
-        bool separator = d == '\'' && i + 1 < s.size() && in(k_identifier, s[i + 1]);
-        if (separator) {
-          ++i;
-        } else if (!sign && !in(k_identifier, d) && d != '.') {
-          break;
-        }
-      }
-      token.kind = Token::Kind::number;
-    } else if (c == '"' || c == '\'') {
-      i = literal_end(s, i);
-      token.kind = Token::Kind::literal;
+Lexing lexing_of(Dialect dialect) {
+  Lexing lexing;
+  switch (dialect) {
+    case Dialect::c_family:
+      break;
+    case Dialect::preprocessed_assembler:
+      lexing.assembler = true;
+      lexing.digraphs = false;
+      lexing.raw_strings = false;
+      lexing.digit_separators = false;
+      break;
+    case Dialect::plain_assembler:
+      lexing.preprocessed = false;
+      lexing.assembler = true;
+      lexing.digraphs = false;
+      lexing.raw_strings = false;
+      lexing.digit_separators = false;
+      break;
+  }
+  return lexing;
+}
+
+namespace {
+
+// The character a trigraph "??x" stands for, or 0 for none.
+char trigraph_of(char c) {
+  switch (c) {
+    case '=':
+      return '#';
+    case '/':
+      return '\\';
+    case '\'':
+      return '^';
+    case '(':
+      return '[';
+    case ')':
+      return ']';
+    case '!':
+      return '|';
+    case '<':
+      return '{';
+    case '>':
+      return '}';
+    case '-':
+      return '~';
+    default:
+      return 0;
+  }
+}
+
+// `text` with its trigraphs replaced, into `out`; false (and `out` left
+// alone) when it has none, which is the usual case and costs one search.
+// No trigraph holds a newline, so every line keeps its number.
+bool replace_trigraphs(std::string_view text, std::string& out) {
+  std::size_t at = text.find("??");
+  while (at != std::string_view::npos &&
+         (at + 2 >= text.size() || trigraph_of(text[at + 2]) == 0)) {
+    at = text.find("??", at + 1);
+  }
+  if (at == std::string_view::npos) {
+    return false;
+  }
+  out.assign(text.substr(0, at));
+  out.reserve(text.size());
+  for (std::size_t i = at; i < text.size();) {
+    char replaced = i + 2 < text.size() && text[i] == '?' && text[i + 1] == '?'
+                        ? trigraph_of(text[i + 2])
+                        : '\0';
+    if (replaced != 0) {
+      out += replaced;
+      i += 3;
     } else {
-      std::size_t length = 1;
-      for (std::string_view punctuator : k_long_punctuators) {
-        if (s.compare(i, punctuator.size(), punctuator) == 0) {
-          length = punctuator.size();
-          break;
-        }
-      }
-      i += length;
+      out += text[i];
+      ++i;
     }
-    token.text = s.substr(start, i - start);
-    token.blank_before = blank;
-    tokens.push_back(std::move(token));
-    blank = false;
   }
-  return tokens;
+  return true;
 }
-
-// Tokens spelled again for a message, a space wherever a blank stood before
-// one, cut short after some 60 characters.
-std::string spell(const std::vector<Token>& tokens) {
-  constexpr std::size_t k_shown = 60;
-  std::string out;
-  for (const Token& token : tokens) {
-    if (out.size() > k_shown) {
-      return out + " ...";
-    }
-    if (token.blank_before && !out.empty()) {
-      out += ' ';
-    }
-    out += token.text;
-  }
-  return out;
-}
-
-constexpr std::size_t k_max_tokens = 4096;
-
-class Expander {
- public:
-  explicit Expander(const DefinitionTable& definitions) : definitions_(definitions) {}
-
-  Expansion run(std::string_view tokens) {
-    std::vector<Branch> pending(1);
-    pending[0].tokens = tokenize(tokens);
-    while (!pending.empty() && !stopped_) {
-      Branch branch = std::move(pending.back());
-      pending.pop_back();
-      if (expand(branch, pending)) {
-        finish(branch);
-      }
-    }
-    return std::move(result_);
-  }
-
- private:
-  // One combination of values: the tokens so far, how far they are final,
-  // and the definition taken for each name met, so that a name means the
-  // same wherever it stands in one combination.
-  struct Branch {
-    std::vector<Token> tokens;
-    std::size_t done = 0;
-    std::vector<std::pair<std::string_view, const Definition*>> chosen;
-  };
-
-  // The distinct definitions of `name`, in the table's order.
-  const std::vector<const Definition*>& values_of(std::string_view name) {
-    auto cached = values_.find(name);
-    if (cached != values_.end()) {
-      return cached->second;
-    }
-    std::vector<const Definition*>& values = values_[name];
-    auto found = definitions_.find(std::string(name));
-    if (found != definitions_.end()) {
-      for (const Definition& definition : found->second) {
-        bool seen = std::any_of(values.begin(), values.end(), [&](const Definition* other) {
-          return other->function_like == definition.function_like && other->body == definition.body;
-        });
-        if (!seen) {
-          values.push_back(&definition);
-        }
-      }
-    }
-    return values;
-  }
-
-  void fail(std::string reason) {
-    if (!result_.unfollowable) {
-      result_.unfollowable = true;
-      result_.reason = std::move(reason);
-    }
-  }
-
-  // Replaces macros in `branch` until none is left (true), or forks it into
-  // `pending`, one branch for each value of a name, or drops it (false).
-  bool expand(Branch& branch, std::vector<Branch>& pending) {
-    std::vector<Token>& tokens = branch.tokens;
-    while (branch.done < tokens.size()) {
-      Token& token = tokens[branch.done];
-      if (token.kind != Token::Kind::identifier ||
-          std::find(token.hidden.begin(), token.hidden.end(), token.text) != token.hidden.end()) {
-        ++branch.done;
-        continue;
-      }
-      const std::vector<const Definition*>& values = values_of(token.text);
-      if (values.empty()) {
-        ++branch.done;
-        continue;
-      }
-      auto chosen = std::find_if(branch.chosen.begin(), branch.chosen.end(),
-                                 [&](const auto& entry) { return entry.first == token.text; });
-      if (chosen == branch.chosen.end()) {
-        if (values.size() > 1) {
-          combinations_ += values.size() - 1;
-          if (combinations_ > k_max_expansions) {
-            fail("more than " + std::to_string(k_max_expansions) + " combinations of values");
-            stopped_ = true;
-            return false;
-          }
-          // Last pushed is taken first: the first value's names come first.
-          for (std::size_t i = values.size(); i-- > 0;) {
-            Branch fork = branch;
-            fork.chosen.emplace_back(token.text, values[i]);
-            pending.push_back(std::move(fork));
-          }
-          return false;
-        }
-        branch.chosen.emplace_back(token.text, values[0]);
-        chosen = branch.chosen.end() - 1;
-      }
-      const Definition& definition = *chosen->second;
-      if (definition.function_like) {
-        // Not followed by '(' the name is not invoked and stays as it is.
-        if (branch.done + 1 < tokens.size() && tokens[branch.done + 1].text == "(") {
-          fail("'" + definition.name + "' is a function-like macro");
-          return false;
-        }
-        ++branch.done;
-        continue;
-      }
-      std::vector<Token> body = tokenize(definition.body);
-      if (std::any_of(body.begin(), body.end(), [](const Token& t) {
-            return t.kind == Token::Kind::punctuator && t.text == "##";
-          })) {
-        fail("'" + definition.name + "' pastes tokens with ##");
-        return false;
-      }
-      std::vector<std::string_view> hidden = token.hidden;
-      hidden.push_back(token.text);
-      for (Token& t : body) {
-        t.hidden = hidden;
-      }
-      // GCC, reading a directive, keeps no blank before the first token of
-      // an expansion.
-      if (!body.empty()) {
-        body.front().blank_before = false;
-      }
-      auto at = tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(branch.done));
-      tokens.insert(at, std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
-      if (tokens.size() > k_max_tokens) {
-        fail("expands to more than " + std::to_string(k_max_tokens) + " tokens");
-        return false;
-      }
-    }
-    return true;
-  }
-
-  void finish(const Branch& branch) {
-    const std::vector<Token>& tokens = branch.tokens;
-    if (tokens.empty()) {
-      fail("expands to nothing");
-      return;
-    }
-    const Token& first = tokens.front();
-    if (first.kind == Token::Kind::literal && first.text.front() == '"' && tokens.size() == 1) {
-      add_name(std::string(first.text));
-      return;
-    }
-    if (first.kind == Token::Kind::punctuator && first.text == "<") {
-      auto close = std::find_if(tokens.begin() + 1, tokens.end(), [](const Token& t) {
-        return t.kind == Token::Kind::punctuator && t.text == ">";
-      });
-      if (close != tokens.end() && close + 1 == tokens.end()) {
-        std::string name = "<";
-        for (auto t = tokens.begin() + 1; t != close; ++t) {
-          if (t->blank_before) {
-            name += ' ';
-          }
-          name += t->text;
-        }
-        add_name(name + ">");
-        return;
-      }
-    }
-    if (first.kind == Token::Kind::identifier && values_of(first.text).empty()) {
-      result_.defined_nowhere = true;
-      return;
-    }
-    fail("expands to '" + spell(tokens) + "', which is no header name");
-  }
-
-  void add_name(std::string name) {
-    if (std::find(result_.names.begin(), result_.names.end(), name) == result_.names.end()) {
-      result_.names.push_back(std::move(name));
-    }
-  }
-
-  const DefinitionTable& definitions_;
-  std::unordered_map<std::string_view, std::vector<const Definition*>> values_;
-  std::size_t combinations_ = 1;
-  bool stopped_ = false;
-  Expansion result_;
-};
 
 }  // namespace
 
+ScannedFile scan_text(std::string_view text, const Lexing& lexing) {
+  std::string replaced;
+  if (lexing.preprocessed && lexing.trigraphs && replace_trigraphs(text, replaced)) {
+    return Scanner(replaced, lexing).run();
+  }
+  return Scanner(text, lexing).run();
+}
+
 ScannedFile scan_text(std::string_view text, Dialect dialect) {
-  return Scanner(text, dialect).run();
+  return scan_text(text, lexing_of(dialect));
 }
 
 Definition parse_compile_definition(std::string_view definition) {
@@ -1094,10 +925,6 @@ Definition parse_compile_definition(std::string_view definition) {
   Definition result = std::move(scanned.definitions.front());
   result.line = 0;
   return result;
-}
-
-Expansion expand_include(std::string_view tokens, const DefinitionTable& definitions) {
-  return Expander(definitions).run(tokens);
 }
 
 }  // namespace fernwright::scan

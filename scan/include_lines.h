@@ -13,11 +13,13 @@
 
 namespace fernwright::scan {
 
-// How a file is read.
+// How a file is read, by its kind: the follow reads each file with the
+// Lexing of the compile that reaches it (see language_mode.h); a Dialect
+// stands for one where no compile is known.
 enum class Dialect {
   // .c, .cpp, headers and every other file an #include reaches: C and C++
   // alike, so raw strings R"x(...)x", digit separators (1'000) and the "%:"
-  // spelling of '#' are read in headers of either.
+  // spelling of '#' are read in headers of either; no trigraphs.
   c_family,
   // .S, .sx: the preprocessor's lines as GCC reads assembler (no raw strings,
   // digit separators or "%:"), and the assembler's .include and .incbin.
@@ -27,6 +29,21 @@ enum class Dialect {
   // on every target; 'c is a character constant with no closing quote.
   plain_assembler,
 };
+
+// What the lexer of one compile takes from the text, beyond what every
+// mode of C, C++ and preprocessed assembler shares.
+struct Lexing {
+  bool preprocessed = true;      // directives, splices, comments, literals
+  bool assembler = false;        // gas's .include and .incbin
+  bool trigraphs = false;        // ??= is '#', ??/ a backslash that can splice
+  bool digraphs = true;          // %: is '#'
+  bool raw_strings = true;       // R"x(...)x" and its prefixed forms
+  bool digit_separators = true;  // 1'000
+  bool operator==(const Lexing& other) const;
+};
+
+// The Lexing a Dialect stands for.
+Lexing lexing_of(Dialect dialect);
 
 struct IncludeLine {
   enum class Form {
@@ -55,7 +72,10 @@ struct IncludeLine {
 // with comments removed and white space between tokens reduced to one space.
 struct Definition {
   std::string name;
-  bool function_like = false;  // a '(' right after the name; its parameters are not kept
+  bool function_like = false;  // a '(' right after the name
+  // A function-like macro's parameters as written between the parentheses,
+  // without blanks or comments: "x,y", "fmt,...", GCC's "args...".
+  std::string parameters;
   std::string body;
   std::size_t line = 0;  // 0 for one from the compile line
 };
@@ -65,7 +85,7 @@ struct ScannedFile {
   std::vector<Definition> definitions;  // in the order of the file
 };
 
-// Reads `text` as `dialect`: every #include, #include_next, #import and
+// Reads `text` as `lexing` says: every #include, #include_next, #import and
 // __has_include(...) / __has_include_next(...) of the preprocessor, the
 // latter anywhere in an #if or #elif; every #if branch taken, none
 // evaluated. A directive is a logical line whose first token is '#':
@@ -83,6 +103,11 @@ struct ScannedFile {
 // read there.
 // With the #defines of the preprocessor; #undef is not read, so every
 // value a name is ever given counts.
+// Trigraphs, where read, are replaced before anything else, as the
+// standard's first phase does; that phase is not undone inside a raw
+// string (C++11 and C++14 in ISO mode read both), where a ??) before the
+// closing delimiter would end it early here.
+ScannedFile scan_text(std::string_view text, const Lexing& lexing);
 ScannedFile scan_text(std::string_view text, Dialect dialect);
 
 // A compile definition as CMake keeps one in COMPILE_DEFINITIONS ("NAME",
@@ -95,39 +120,5 @@ Definition parse_compile_definition(std::string_view definition);
 
 // Every definition each macro name is given anywhere, in any order.
 using DefinitionTable = std::unordered_map<std::string, std::vector<Definition>>;
-
-struct Expansion {
-  // Each header name the tokens can expand to, as "\"a/b.h\"" or "<a/b.h>",
-  // each once, in a stable order.
-  std::vector<std::string> names;
-  // In some combination the first token left is a name that no definition
-  // defines (the tokens' own first, or one a value begins with): no header
-  // name can come of it, and it compiles only where the #include is never
-  // reached. A name no definition defines elsewhere stays as it is
-  // (<FOO/x.h> is a header name).
-  bool defined_nowhere = false;
-  // Some value could not be followed (a function-like macro, token pasting,
-  // more than k_max_expansions combinations, anything that is not a header
-  // name in the end, such as "a.h" followed by more tokens): `reason` says
-  // what, for a message, of the first met. The names found are kept.
-  bool unfollowable = false;
-  std::string reason;
-};
-
-// At most this many combinations of values are followed for one include.
-constexpr std::size_t k_max_expansions = 64;
-
-// What the tokens of a macro include (IncludeLine::Form::macro) can expand
-// to through `definitions`, taking every distinct definition of each name
-// in turn (one name keeps one value within a combination, as it has one
-// within a compile): object-like macros are replaced, and their results
-// rescanned, until one "..." string literal or a '<' ... '>' sequence is
-// left; a token that came from a macro's own expansion is not expanded by
-// it again. The tokens of a '<' ... '>' are joined as GCC joins them: one
-// space where a blank stood before a token, none before the first token of
-// a macro's expansion ("< P/x.h>" with P "stm32" gives <stm32/x.h>; Clang
-// would keep that space). A function-like macro is unfollowable only where
-// a '(' follows its name; elsewhere it stays as it is.
-Expansion expand_include(std::string_view tokens, const DefinitionTable& definitions);
 
 }  // namespace fernwright::scan

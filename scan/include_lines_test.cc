@@ -35,10 +35,10 @@ std::string describe(const IncludeLine& include) {
   return out;
 }
 
-// "line name body" or "line name() body".
+// "line name body" or "line name(parameters) body".
 std::string describe(const Definition& definition) {
   return std::to_string(definition.line) + " " + definition.name +
-         (definition.function_like ? "() " : " ") + definition.body;
+         (definition.function_like ? "(" + definition.parameters + ") " : " ") + definition.body;
 }
 
 template <class T>
@@ -254,6 +254,26 @@ TEST(ScanText, FindsEveryIncludeAndNoneElse) {
   }
 }
 
+// Trigraphs are replaced before anything else, where the mode reads them:
+// in a directive, a splice, a string's escape, a header name.
+TEST(ScanText, ReadsTrigraphsWhereTheModeHasThem) {
+  Lexing trigraphs;
+  trigraphs.trigraphs = true;
+  const std::vector<ScanCase> cases = {
+      {"'#', and a splice in a name", "?\?=include <a?\?/\nb.h>\n", c, {"1 <ab.h>"}},
+      {"an escaped quote", "s = \"?\?/\"; /*\";\n#include <a.h>\n", c, {"2 <a.h>"}},
+      {"in a header name",
+       "#include <x?\?!y.h>\n#include \"?\?-.h\"\n",
+       c,
+       {"1 <x|y.h>", "2 \"~.h\""}},
+  };
+  for (const ScanCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(describe_all(scan_text(row.text, trigraphs).includes), row.includes);
+    EXPECT_NE(describe_all(scan_text(row.text, row.dialect).includes), row.includes);
+  }
+}
+
 struct DefineCase {
   const char* label;
   std::string text;
@@ -267,7 +287,7 @@ TEST(ScanText, ReadsDefinitions) {
        "#define A \"x.h\"\n#define B <x/y.h>\n#define C B\n#define F(x) #x\n#define E\n"
        "#define H(a, b) a ## b\n",
        c,
-       {"1 A \"x.h\"", "2 B <x/y.h>", "3 C B", "4 F() #x", "5 E ", "6 H() a ## b"}},
+       {"1 A \"x.h\"", "2 B <x/y.h>", "3 C B", "4 F(x) #x", "5 E ", "6 H(a,b) a ## b"}},
       {"bodies: comments gone, blanks one space, literals as written",
        "# define  G  a  /* c */  b // d\n#define S \"/* x */  y\" '\"'\n#define T a/**/b\n"
        "#define M a \\\n   b\n#define R R\"(x  //)\"\n#define Q \"a\\\"b\" /* c */ '\\'' // d\n",
@@ -277,7 +297,11 @@ TEST(ScanText, ReadsDefinitions) {
       {"function-like only with '(' right after the name",
        "#define I (x)\n#define J\\\n(y) z\n#define K/**/(x)\n#define L( a, /* ) */ b ) a\n",
        c,
-       {"1 I (x)", "2 J() z", "4 K (x)", "5 L() a"}},
+       {"1 I (x)", "2 J(y) z", "4 K (x)", "5 L(a,b) a"}},
+      {"variadic parameters",
+       "#define V(fmt, ...) f(fmt, __VA_ARGS__)\n#define G(args...) args\n#define N()\n",
+       c,
+       {"1 V(fmt,...) f(fmt, __VA_ARGS__)", "2 G(args...) args", "3 N() "}},
       {"#undef is not read; no name, no definition",
        "#define A 1\n#undef A\n#define A 2\n#define 1A x\n#define\n#define \"x\"\n",
        c,
@@ -304,8 +328,8 @@ TEST(ParseCompileDefinition, ReadsWhatCMakeKeeps) {
       {"NAME=value", "0 NAME value"},
       {"NAME=", "0 NAME "},
       {"NAME==", "0 NAME ="},
-      {"F(x)=x+1", "0 F() x+1"},
-      {"F(x)", "0 F() 1"},
+      {"F(x)=x+1", "0 F(x) x+1"},
+      {"F(x)", "0 F(x) 1"},
       {"LWIP_HOOK_FILENAME=\"hooks.h\"", "0 LWIP_HOOK_FILENAME \"hooks.h\""},
       {"CONF=<a/b c.h>", "0 CONF <a/b c.h>"},
       {"A=  b  /* c */ d  ", "0 A b d"},
@@ -321,236 +345,6 @@ TEST(ParseCompileDefinition, ReadsWhatCMakeKeeps) {
     Definition definition = parse_compile_definition(row.item);
     EXPECT_EQ(definition.name.empty() ? std::string() : describe(definition), row.described);
   }
-}
-
-DefinitionTable table_of(const std::string& text, const std::vector<std::string>& compile = {}) {
-  DefinitionTable table;
-  for (Definition& definition : scan_text(text, Dialect::c_family).definitions) {
-    table[definition.name].push_back(std::move(definition));
-  }
-  for (const std::string& item : compile) {
-    Definition definition = parse_compile_definition(item);
-    table[definition.name].push_back(std::move(definition));
-  }
-  return table;
-}
-
-struct ExpandCase {
-  const char* label;
-  std::string definitions;
-  std::vector<std::string> compile;
-  const char* tokens;
-  std::vector<std::string> names;
-  bool defined_nowhere;
-  bool unfollowable;
-};
-
-TEST(ExpandInclude, FollowsObjectLikeMacros) {
-  const std::vector<ExpandCase> cases = {
-      {"a string", "#define CONF \"a.h\"\n", {}, "CONF", {"\"a.h\""}, false, false},
-      {"angles", "#define CONF <x/y.h>\n", {}, "CONF", {"<x/y.h>"}, false, false},
-      {"through macros",
-       "#define CONF CONF2\n#define CONF2 MID\n#define MID \"b.h\"\n",
-       {},
-       "CONF",
-       {"\"b.h\""},
-       false,
-       false},
-      {"from the compile line",
-       "",
-       {"LWIP_HOOK_FILENAME=\"hooks.h\""},
-       "LWIP_HOOK_FILENAME",
-       {"\"hooks.h\""},
-       false,
-       false},
-      {"every value in turn, each name once",
-       "#define CONF \"a.h\"\n#define CONF \"b.h\"\n#define CONF \"a.h\"\n",
-       {"CONF=\"c.h\""},
-       "CONF",
-       {"\"a.h\"", "\"b.h\"", "\"c.h\""},
-       false,
-       false},
-      {"values that give the same name",
-       "#define A \"x.h\"\n#define B \"x.h\"\n"
-       "#define CONF A\n#define CONF B\n",
-       {},
-       "CONF",
-       {"\"x.h\""},
-       false,
-       false},
-      {"macros inside angles, whole identifiers only",
-       "#define P stm32\n#define H <P/P_hal.h>\n",
-       {},
-       "H",
-       {"<stm32/P_hal.h>"},
-       false,
-       false},
-      {"a name keeps one value in a combination",
-       "#define P a\n#define P b\n#define H <P/P.h>\n",
-       {},
-       "H",
-       {"<a/a.h>", "<b/b.h>"},
-       false,
-       false},
-      {"a macro in its own expansion stays", "#define A <A.h>\n", {}, "A", {"<A.h>"}, false, false},
-      {"recursion through another", "#define A B\n#define B A\n", {}, "A", {}, false, true},
-      {"a macro that is itself", "#define A A\n", {}, "A", {}, false, true},
-      {"defined nowhere", "", {}, "NOPE", {}, true, false},
-      {"expands through a name defined nowhere",
-       "#define CONF OTHER\n",
-       {},
-       "CONF",
-       {},
-       true,
-       false},
-      {"some values defined nowhere",
-       "#define CONF \"a.h\"\n#define CONF MISSING\n",
-       {},
-       "CONF",
-       {"\"a.h\""},
-       true,
-       false},
-      {"a name defined nowhere inside angles stays",
-       "#define H <FOO/x.h>\n",
-       {},
-       "H",
-       {"<FOO/x.h>"},
-       false,
-       false},
-      {"function-like, invoked", "#define F(x) <x.h>\n#define H F(a)\n", {}, "H", {}, false, true},
-      {"function-like in the tokens", "#define F(x) <x.h>\n", {}, "F(a)", {}, false, true},
-      {"function-like, not invoked, stays",
-       "#define P(x) x\n#define H <P/x.h>\n",
-       {},
-       "H",
-       {"<P/x.h>"},
-       false,
-       false},
-      {"function-like alone is no header name",
-       "#define CONF(x) \"a.h\"\n",
-       {},
-       "CONF",
-       {},
-       false,
-       true},
-      {"one value function-like",
-       "#define CONF \"a.h\"\n#define CONF(x) \"b.h\"\n",
-       {},
-       "CONF",
-       {"\"a.h\""},
-       false,
-       true},
-      {"token pasting", "#define H <a ## b.h>\n", {}, "H", {}, false, true},
-      {"a number", "#define CONF 42\n", {}, "CONF", {}, false, true},
-      {"a string and more", "#define CONF \"a.h\" x\n", {}, "CONF", {}, false, true},
-      {"two strings", "#define CONF \"a\" \".h\"\n", {}, "CONF", {}, false, true},
-      {"a prefixed string", "#define CONF L\"a.h\"\n", {}, "CONF", {}, false, true},
-      {"no closing angle", "#define CONF <a.h\n", {}, "CONF", {}, false, true},
-      {"'>>' is no closing angle", "#define CONF <a.h>>\n", {}, "CONF", {}, false, true},
-      {"more after the angle", "#define CONF <a.h> x\n", {}, "CONF", {}, false, true},
-      {"nothing", "#define CONF\n", {}, "CONF", {}, false, true},
-      {"a number is no macro name",
-       "#define d x\n#define H <2d/d.h>\n",
-       {},
-       "H",
-       {"<2d/x.h>"},
-       false,
-       false},
-  };
-  for (const ExpandCase& row : cases) {
-    SCOPED_TRACE(row.label);
-    Expansion expansion = expand_include(row.tokens, table_of(row.definitions, row.compile));
-    EXPECT_EQ(expansion.names, row.names);
-    EXPECT_EQ(expansion.defined_nowhere, row.defined_nowhere);
-    EXPECT_EQ(expansion.unfollowable, row.unfollowable);
-    EXPECT_EQ(expansion.reason.empty(), !row.unfollowable) << expansion.reason;
-  }
-}
-
-TEST(ExpandInclude, JoinsAngledTokensAsGccDoes) {
-  const DefinitionTable table = table_of(
-      "#define P stm32\n#define A < a.h >\n#define B < P/x.h>\n#define C <x P.h>\n"
-      "#define Q <\n#define D Q sys/x.h>\n#define E <a/**/b.h>\n");
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"A", "< a.h>"},     {"B", "<stm32/x.h>"}, {"C", "<xstm32.h>"},
-      {"D", "< sys/x.h>"}, {"E", "<a b.h>"},
-  };
-  for (const auto& [tokens, name] : cases) {
-    SCOPED_TRACE(tokens);
-    Expansion expansion = expand_include(tokens, table);
-    EXPECT_EQ(expansion.names, std::vector<std::string>{name});
-    EXPECT_FALSE(expansion.unfollowable) << expansion.reason;
-  }
-}
-
-// Two names of n values each inside one header name: n * n combinations.
-DefinitionTable square(int n) {
-  std::string text = "#define H <A/B.h>\n";
-  for (int i = 0; i < n; ++i) {
-    text += "#define A a" + std::to_string(i) + "\n#define B b" + std::to_string(i) + "\n";
-  }
-  return table_of(text);
-}
-
-TEST(ExpandInclude, CapsCombinations) {
-  Expansion at_cap = expand_include("H", square(8));
-  EXPECT_EQ(at_cap.names.size(), k_max_expansions);
-  EXPECT_EQ(at_cap.names.front(), "<a0/b0.h>");
-  EXPECT_EQ(at_cap.names.back(), "<a7/b7.h>");
-  EXPECT_FALSE(at_cap.unfollowable) << at_cap.reason;
-
-  Expansion over = expand_include("H", square(9));
-  EXPECT_TRUE(over.unfollowable);
-  EXPECT_NE(over.reason.find("combinations"), std::string::npos) << over.reason;
-  EXPECT_LE(over.names.size(), k_max_expansions);
-
-  // One value given by many files is one combination.
-  std::string repeated;
-  for (std::size_t i = 0; i <= k_max_expansions; ++i) {
-    repeated += "#define CONF \"x.h\"\n";
-  }
-  Expansion once = expand_include("CONF", table_of(repeated));
-  EXPECT_EQ(once.names, std::vector<std::string>{"\"x.h\""});
-  EXPECT_FALSE(once.unfollowable) << once.reason;
-}
-
-TEST(ExpandInclude, StopsATokenExplosion) {
-  // Each level doubles the tokens: 2^20 if nothing stopped it.
-  std::string text = "#define L0 <x.h>\n";
-  for (int i = 1; i <= 20; ++i) {
-    text += "#define L" + std::to_string(i) + " L" + std::to_string(i - 1) + " L" +
-            std::to_string(i - 1) + "\n";
-  }
-  Expansion expansion = expand_include("L20", table_of(text));
-  EXPECT_TRUE(expansion.unfollowable);
-  EXPECT_NE(expansion.reason.find("tokens"), std::string::npos) << expansion.reason;
-  EXPECT_TRUE(expansion.names.empty());
-}
-
-TEST(ScanAndExpand, AMacroIncludeFromTheFilesOwnDefinitions) {
-  const std::string text =
-      "#ifndef MBEDTLS_CONFIG_FILE\n"
-      "#define MBEDTLS_CONFIG_FILE \"mbedtls/mbedtls_config.h\"\n"
-      "#endif\n"
-      "#include MBEDTLS_CONFIG_FILE\n"
-      "#if defined(LWIP_HOOK_FILENAME)\n"
-      "#include LWIP_HOOK_FILENAME\n"
-      "#endif\n";
-  ScannedFile scanned = scan_text(text, Dialect::c_family);
-  ASSERT_EQ(
-      describe_all(scanned.includes),
-      (std::vector<std::string>{"4 macro MBEDTLS_CONFIG_FILE", "6 macro LWIP_HOOK_FILENAME"}));
-  DefinitionTable table;
-  for (Definition& definition : scanned.definitions) {
-    table[definition.name].push_back(std::move(definition));
-  }
-  EXPECT_EQ(expand_include(scanned.includes[0].name, table).names,
-            std::vector<std::string>{"\"mbedtls/mbedtls_config.h\""});
-  EXPECT_TRUE(expand_include(scanned.includes[1].name, table).defined_nowhere);
-  Definition hook = parse_compile_definition("LWIP_HOOK_FILENAME=\"hooks.h\"");
-  table[hook.name].push_back(hook);
-  EXPECT_EQ(expand_include(scanned.includes[1].name, table).names,
-            std::vector<std::string>{"\"hooks.h\""});
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ bool run_includes(const std::string& state_path, const std::string& stamp_path, 
     error = Error{reason};
     return false;
   }
-  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked,
-                        state.input.fold_case);
+  WalkedTreeFiles files(state.top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(state.input, files);
   std::unordered_set<std::string> given(state.given.begin(), state.given.end());
   std::vector<std::string> problems;
@@ -37,6 +36,11 @@ bool run_includes(const std::string& state_path, const std::string& stamp_path, 
   if (given.size() < state.input.candidates.size()) {
     for (const std::string& line : result.unfollowable) {
       problems.push_back(absolute(state.top, line) + ": cannot be followed");
+    }
+    for (const NotRead& file : result.not_read) {
+      problems.push_back(
+          (is_absolute_path(file.path) ? file.path : absolute(state.top, file.path)) +
+          ": cannot be read as a source's text");
     }
   }
   if (!problems.empty()) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cmake_text.h"
+#include "tree_files.h"
 
 namespace fernwright::scan {
 
@@ -539,7 +540,8 @@ bool parse_follow_state(std::string_view text, FollowState& state, std::string& 
         state.stale = std::move(value);
         break;
       case FollowKey::fold_case:
-        state.input.fold_case = value == "1";
+        state.fold_case = value == "1";
+        state.input.platform = k_host_platform;
         break;
       case FollowKey::directory:
         state.directories.push_back(std::move(value));
@@ -577,7 +579,7 @@ std::string follow_state_text(const FollowState& state) {
   LineWriter<FollowKey> out(k_follow_state);
   out.line(FollowKey::top, state.top);
   out.line(FollowKey::stale, state.stale);
-  out.flag(FollowKey::fold_case, state.input.fold_case);
+  out.flag(FollowKey::fold_case, state.fold_case);
   out.lines(FollowKey::directory, state.directories);
   out.lines(FollowKey::file, state.files);
   out.lines(FollowKey::unwalked, state.unwalked);

@@ -121,6 +121,8 @@ std::string walk_state_text(const WalkState& state);
 struct FollowState {
   std::string top;
   std::string stale;
+  // The file system folds the case of names (WalkedTreeFiles' rule).
+  bool fold_case = false;
   std::vector<std::string> directories;
   std::vector<std::string> files;
   std::vector<std::string> unwalked;

@@ -57,7 +57,7 @@ FollowState sample_follow_state() {
   state.input.candidates = {"", "a", "a/b"};
   state.input.compile_definitions = {"A=1", "B"};
   state.input.allow_shadowing = {"errno.h"};
-  state.input.fold_case = true;
+  state.fold_case = true;
   return state;
 }
 
@@ -87,7 +87,7 @@ auto fields(const WalkState::Language& l) {
 auto fields(const FollowState& s) {
   return std::tie(s.top, s.stale, s.directories, s.files, s.unwalked, s.given, s.input.sources,
                   s.input.assembler_with_cpp, s.input.candidates, s.input.compile_definitions,
-                  s.input.allow_shadowing, s.input.fold_case);
+                  s.input.allow_shadowing, s.fold_case);
 }
 auto fields(const Compiler& c) {
   return std::tie(c.language, c.id, c.flags, c.response_file, c.implicit_directories);

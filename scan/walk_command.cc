@@ -109,8 +109,9 @@ bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::stri
     }
     input.candidates = chosen.include_directories;
     input.compile_definitions = definitions;
-    input.fold_case = k_names_fold_case;
-    WalkedTreeFiles files(top, chosen.directories, chosen.files, chosen.unwalked, input.fold_case);
+    input.platform = k_host_platform;
+    WalkedTreeFiles files(top, chosen.directories, chosen.files, chosen.unwalked,
+                          k_names_fold_case);
     std::vector<std::string> reached;
     for (const FoundThroughDirectory& found : follow_includes(input, files).found) {
       reached.push_back(found.file);
@@ -244,6 +245,23 @@ WalkState state_of(const std::string& top, const WalkRequest& request, const Wal
   return state;
 }
 
+std::string not_read_reason(const ReadResult& result) {
+  switch (result.status) {
+    case ReadResult::Status::too_large:
+      return "larger than " + std::to_string(k_max_file_size >> 20) + " MiB";
+    case ReadResult::Status::not_regular:
+      return result.kind == FileKind::fifo        ? "a FIFO"
+             : result.kind == FileKind::device    ? "a device"
+             : result.kind == FileKind::directory ? "a directory"
+             : result.kind == FileKind::socket    ? "a socket"
+                                                  : "no regular file";
+    case ReadResult::Status::failed:
+    case ReadResult::Status::read:
+      break;
+  }
+  return result.reason;
+}
+
 // Follows the #include lines of the selection's sources: the include
 // directories become those needed, unless a macro include cannot be
 // followed or they are given to others (PUBLIC, INTERFACE), where the
@@ -268,8 +286,9 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
   input.compile_definitions.insert(input.compile_definitions.end(), request.definitions.begin(),
                                    request.definitions.end());
   input.allow_shadowing = options.select.allow_shadowing;
-  input.fold_case = options.select.fold_case;
-  WalkedTreeFiles files(top, state.directories, state.files, state.unwalked, input.fold_case);
+  input.platform = k_host_platform;
+  state.fold_case = options.select.fold_case;
+  WalkedTreeFiles files(top, state.directories, state.files, state.unwalked, state.fold_case);
   FollowResult result = follow_includes(input, files);
 
   auto shown = [&](const std::string& path) { return absolute(top, path); };
@@ -288,6 +307,20 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
         "takes the first (ALLOW_SHADOWING <name> says that is meant, and silences this):";
     selection.warnings.push_back(text + listed_lines(lines));
   }
+  if (!result.not_read.empty()) {
+    std::string text =
+        "FOLLOW_INCLUDES did not read these files, so the include directories of the default rule "
+        "stay:";
+    for (const NotRead& file : result.not_read) {
+      text += "\n  " + (is_absolute_path(file.path) ? file.path : absolute(top, file.path)) + " (" +
+              not_read_reason(file.result) + ")";
+      if (!file.by.file.empty()) {
+        text += ", reached by " + absolute(top, file.by.file) + ":" + std::to_string(file.by.line) +
+                ": " + file.by.written;
+      }
+    }
+    selection.warnings.push_back(text);
+  }
   if (!result.unfollowable.empty()) {
     std::string text =
         "FOLLOW_INCLUDES cannot follow these macro includes, so the include directories of the "
@@ -297,7 +330,7 @@ FollowResult follow_selection(const std::string& top, const WalkRequest& request
       text += "\n  " + absolute(top, line);
     }
     selection.warnings.push_back(text);
-  } else if (options.scope == "PRIVATE") {
+  } else if (options.scope == "PRIVATE" && result.not_read.empty()) {
     std::vector<std::string> needed;
     for (const NeededDirectory& directory : result.needed) {
       needed.push_back(directory.directory);

@@ -1,8 +1,10 @@
 #pragma once
 
-// For tests that run a real CMake on projects they write. The test's target
-// defines FERNWRIGHT_CMAKE_COMMAND, the CMake to run.
+// For tests that configure and build real CMake projects with the CMake
+// under test (FERNWRIGHT_TEST_CMAKE) against this build's package: the case
+// driver (cmake_cases.cc) and the tests that need C++ around a configure.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,48 +12,74 @@
 
 namespace fernwright::testing {
 
-inline RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
-                           const RunOptions& options = {}) {
-  std::vector<std::string> argv = {FERNWRIGHT_CMAKE_COMMAND};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return run_program(argv, directory, options);
-}
+// The cmake program under test, and the ctest beside it.
+std::string cmake_program();
+std::string ctest_program();
+// This build's package config, as find_package sees an installed one.
+std::string package_dir();
+// fernwright's source tree.
+std::string source_dir();
+// The CMake file that every configure through CMakeProject has project()
+// include (cmake_project_dump.cmake): what it records is read back by
+// CMakeProject::includes() and sources().
+std::string dump_script();
 
-// <text> with each run of white space as one space: CMake wraps the lines
+// The CMake under test with `arguments`, run in `directory`.
+RunResult run_cmake(const std::vector<std::string>& arguments, const std::string& directory,
+                    const RunOptions& options = {});
+
+// `text` with each run of white space as one space: CMake wraps the lines
 // of its messages.
-inline std::string flat(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    bool space = c == ' ' || c == '\n' || c == '\t';
-    if (!space) {
-      out += c;
-    } else if (!out.empty() && out.back() != ' ') {
-      out += ' ';
-    }
-  }
-  return out;
-}
+std::string flat(const std::string& text);
 
-// CMake code that defines dump(<target>): it writes the target's include
-// directories, the sources it compiles and the headers it lists, separated
-// by \x1f, to <target>.inc, <target>.src and <target>.hdr in the build
-// tree.
-inline constexpr const char* k_dump_function = R"(
-string(ASCII 31 separator)
-function(dump target)
-  get_target_property(include_directories ${target} INCLUDE_DIRECTORIES)
-  get_target_property(sources ${target} SOURCES)
-  set(headers "${sources}")
-  set(header_suffix "\\.([hH]([hH]|[pP][pP]|[xX][xX]|\\+\\+)?|[iI][nN][cClL])$")
-  list(FILTER headers INCLUDE REGEX "${header_suffix}")
-  list(FILTER sources EXCLUDE REGEX "${header_suffix}")
-  list(JOIN include_directories "${separator}" include_directories)
-  list(JOIN sources "${separator}" sources)
-  list(JOIN headers "${separator}" headers)
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.inc" "${include_directories}")
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.src" "${sources}")
-  file(WRITE "${CMAKE_BINARY_DIR}/${target}.hdr" "${headers}")
-endfunction()
-)";
+// A project in a directory the caller owns (made if missing). Every
+// configure through it records, at the very end of the configure, the
+// INCLUDE_DIRECTORIES and SOURCES of each target the project made, as
+// includes() and sources() read them back; a configure that stops early
+// records none, so nothing stale is read.
+class CMakeProject {
+ public:
+  explicit CMakeProject(std::string directory);
+
+  const std::string& dir() const { return dir_; }
+  std::string operator/(const std::string& relative) const { return dir_ + "/" + relative; }
+
+  // Writes `text` at `relative`, making the directories on the way.
+  void write(const std::string& relative, const std::string& text) const;
+
+  // <build> as a path: relative ones are below dir().
+  std::string build_path(const std::string& build) const;
+
+  // cmake -S <dir> -B <build> -G <generator> <arguments>, with
+  // -Dfernwright_DIR=<package_dir()> when the project's CMakeLists.txt calls
+  // find_package(fernwright ...) (given to a project that does not read it,
+  // fernwright_DIR is a warning).
+  RunResult configure(const std::vector<std::string>& arguments = {},
+                      const std::string& build = "build", const RunOptions& options = {}) const;
+  RunResult build(const std::string& build = "build", const RunOptions& options = {}) const;
+
+  // What the last configure of <build> gave <target>, each entry as CMake
+  // holds it; nothing when that configure did not finish.
+  std::vector<std::string> includes(const std::string& target,
+                                    const std::string& build = "build") const;
+  std::vector<std::string> sources(const std::string& target,
+                                   const std::string& build = "build") const;
+  // The helper's record of the walk <name> (the target's, or fernwright_scan()'s
+  // prefix) in <build>.
+  std::optional<std::string> record(const std::string& name,
+                                    const std::string& build = "build") const;
+
+  std::string generator = "Ninja";
+
+ private:
+  std::string dir_;
+};
+
+// The symbols `file` (a program, an object or an archive) defines, by
+// nm --defined-only: one a line as "<type> <name>", such as "T main".
+std::vector<std::string> defined_symbols(const std::string& file);
+
+// Whether a build did anything at all: compiled, linked or configured.
+bool did_work(const RunResult& built);
 
 }  // namespace fernwright::testing

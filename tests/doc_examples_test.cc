@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,7 +145,7 @@ std::string read_comment(const std::string& comment, Example& example) {
 // sources) into `documents`, each with the HTML comment that ends on the
 // line before it.
 void read_document(const std::string& name, Documents& documents) {
-  std::optional<std::string> text = read_file(std::string(FERNWRIGHT_SOURCE_DIR) + "/" + name);
+  std::optional<std::string> text = read_file(source_dir() + "/" + name);
   if (!text) {
     documents.faults.push_back(name + ": cannot be read");
     return;
@@ -218,8 +219,7 @@ const Documents& documents() {
     auto all = std::make_unique<Documents>();
     std::vector<std::string> names = {"README.md"};
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(FERNWRIGHT_SOURCE_DIR) + "/doc", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(source_dir() + "/doc", error)) {
       if (entry.path().extension() == ".md") {
         names.push_back("doc/" + entry.path().filename().string());
       }
@@ -267,6 +267,14 @@ std::vector<std::string> warnings_in(const std::string& err) {
   return warnings;
 }
 
+// Whether `path` has a header's suffix, as the helpers tell them (.h, .hh,
+// .hpp, .hxx, .h++, .inc, .inl, in any case): "compiles:" leaves headers
+// aside.
+bool is_header(const std::string& path) {
+  static const std::regex k_suffix(R"(\.(h|hh|hpp|hxx|h\+\+|inc|inl)$)", std::regex::icase);
+  return std::regex_search(path, k_suffix);
+}
+
 // The sources' paths the helpers give are real paths.
 std::string real_path(const std::string& path) {
   std::error_code error;
@@ -306,8 +314,7 @@ TEST_P(DocExample, Configures) {
     make_directories(into);
     for (const char* part :
          {"CMakeLists.txt", "LICENSE", "README.md", "cmake", "doc", "scan", "tool", "walk"}) {
-      RunResult copied =
-          run_program({"cp", "-R", std::string(FERNWRIGHT_SOURCE_DIR) + "/" + part, into}, "/");
+      RunResult copied = run_program({"cp", "-R", source_dir() + "/" + part, into}, "/");
       ASSERT_EQ(copied.status, 0) << copied.err;
     }
   }
@@ -342,24 +349,14 @@ TEST_P(DocExample, Configures) {
     }
   }
   lists += code;
-  if (!example.compiles.empty()) {
-    lists += k_dump_function;
-    for (const auto& [target, sources] : example.compiles) {
-      lists += "dump(" + target + ")\n";
-    }
-  }
   write_file(project + "/CMakeLists.txt", lists);
 
-  std::vector<std::string> arguments = {"-S", project, "-B", project + "/build", "-G", "Ninja"};
   RunOptions options;
-  // (Given to a project that does not read it, fernwright_DIR is a warning.)
-  if (lists.find("find_package(fernwright") != std::string::npos) {
-    arguments.push_back("-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR);
-  }
   if (!example.vendored.empty()) {
     options.environment.push_back("CMAKE_BUILD_PARALLEL_LEVEL=4");
   }
-  RunResult configured = run_cmake(arguments, project, options);
+  CMakeProject cmake_project(project);
+  RunResult configured = cmake_project.configure({}, "build", options);
   ASSERT_EQ(configured.status, 0) << lists << "\n" << configured.out << configured.err;
 
   std::vector<std::string> warnings = warnings_in(configured.err);
@@ -373,8 +370,10 @@ TEST_P(DocExample, Configures) {
 
   for (const auto& [target, expected] : example.compiles) {
     std::vector<std::string> sources;
-    std::string text = read_file(project + "/build/" + target + ".src").value_or("");
-    for (std::string source : split(text, '\x1f')) {
+    for (std::string source : cmake_project.sources(target)) {
+      if (is_header(source)) {
+        continue;
+      }
       if (source.rfind(project + "/", 0) == 0) {
         source = source.substr(project.size() + 1);
       }

@@ -127,6 +127,7 @@ TEST(Walk, ManySubdirectoriesSpanSeveralListingReads) {
   TempDir temp;
   std::string top = temp / "wide";
   std::vector<std::string> entries;
+  entries.reserve(3001);
   // Some 200 KiB of directory entries: several reads of the listing buffer.
   for (int i = 0; i < 3000; ++i) {
     entries.push_back("directory_with_a_rather_long_name_number_" + std::to_string(i) + "/");
@@ -342,6 +343,7 @@ TEST(Output, TwoRunsAtOnceLeaveOneCompleteFile) {
   TempDir temp;
   std::string top = temp / "proj";
   std::vector<std::string> entries;
+  entries.reserve(300);
   for (int i = 0; i < 300; ++i) {
     entries.push_back("directory" + std::to_string(i) + "/");
   }
@@ -459,6 +461,7 @@ TEST(Failure, AFileSizeLimitIsAReportedWriteError) {
   TempDir temp;
   std::string top = temp / "proj";
   std::vector<std::string> entries;
+  entries.reserve(400);
   for (int i = 0; i < 400; ++i) {
     entries.push_back("dir" + std::to_string(i) + "/");
   }

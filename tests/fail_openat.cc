@@ -85,6 +85,9 @@ extern "C" int openat(int dir_fd, const char* path, int flags, ...) {
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list arguments;
     va_start(arguments, flags);
+    // clang-tidy 14's analyzer at times loses va_start's work on the line
+    // above, and calls the list uninitialized.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }

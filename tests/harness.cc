@@ -120,6 +120,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& d
   std::vector<std::string> arguments = argv;
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> raw;
+  raw.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) {
     raw.push_back(argument.data());
   }

@@ -135,10 +135,9 @@ TEST(ListingFails, TheToolSkipsTheDirectoryAndTheHelpersConfigureFails) {
     }
 
     RunResult tool = run_tool(top, options);
-    RunResult configured =
-        run_cmake({"-S", project, "-B", temp / "build", "-G", "Ninja",
-                   "-Dfernwright_DIR=" FERNWRIGHT_CONFIG_DIR},
-                  temp.path(), options);
+    RunResult configured = run_cmake(
+        {"-S", project, "-B", temp / "build", "-G", "Ninja", "-Dfernwright_DIR=" + package_dir()},
+        temp.path(), options);
     chmod((top + "/bad").c_str(), 0755);
     if (tool.could_not_switch_user || configured.could_not_switch_user) {
       GTEST_SKIP() << "could not switch to the unprivileged user";
@@ -152,10 +151,10 @@ TEST(ListingFails, TheToolSkipsTheDirectoryAndTheHelpersConfigureFails) {
     EXPECT_EQ(written.find("fw/bad"), std::string::npos) << written;
 
     EXPECT_NE(configured.status, 0) << configured.out;
-    EXPECT_NE(flat(configured.err)
-                  .find("cannot list '" + top + "/bad': " + c.reason +
-                        "; its sources would be left out"),
-              std::string::npos)
+    EXPECT_NE(
+        flat(configured.err)
+            .find("cannot list '" + top + "/bad': " + c.reason + "; its sources would be left out"),
+        std::string::npos)
         << configured.err;
   }
 }

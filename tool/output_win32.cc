@@ -10,8 +10,11 @@ namespace fernwright {
 
 namespace {
 
+// The output keeps its HANDLE in an integer, as POSIX's descriptor: the
+// value came from a HANDLE and is never dereferenced, so no pointer's
+// provenance is lost.
 HANDLE as_handle(std::intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 // Whether `name` is a regular file once links are followed: the target of a

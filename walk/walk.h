@@ -24,8 +24,8 @@ struct Entry {
 // What the walk says of a directory it visits.
 struct Listing {
   // The names of its subdirectories, and of its links that may lead to
-  // one (on Windows, those the listing does not show to be a file's), each followed by '\0', in the order the file system
-  // lists them; valid during the visit. (The names are at hand for the walk
+  // one (on Windows, those the listing does not show to be a file's), each followed by '\0', in the
+  // order the file system lists them; valid during the visit. (The names are at hand for the walk
   // itself, so they cost nothing more.)
   NativeStringView subdirectory_names;
   NativeStringView link_names;

@@ -225,8 +225,7 @@ class FakeSource final : public DirectorySource {
 };
 
 NativeString start_path() {
-  return k_windows_paths ? native("C:\\work\\proj")
-                                                   : native("/work/proj");
+  return k_windows_paths ? native("C:\\work\\proj") : native("/work/proj");
 }
 
 // "proj/..." for a path of the walk.
@@ -445,8 +444,7 @@ TEST(Walk, AsksTheVisitorWhetherToSkipADirectoryItCannotRead) {
        false,
        true,
        {"proj", "proj/a", "proj/z"},
-       {"proj/removed " + gone + " gone", "proj/denied " + denied,
-        "proj/unlistable " + denied}},
+       {"proj/removed " + gone + " gone", "proj/denied " + denied, "proj/unlistable " + denied}},
       {"failing unless gone",
        true,
        false,

@@ -54,8 +54,11 @@ bool is_unsupported(NTSTATUS status) {
          status == k_status_not_supported || status == k_status_not_implemented;
 }
 
+// The interface keeps a HANDLE in an integer, as POSIX's descriptor: the
+// value came from a HANDLE and is never dereferenced, so no pointer's
+// provenance is lost.
 HANDLE as_handle(DirectoryHandle directory) {
-  return reinterpret_cast<HANDLE>(directory);
+  return reinterpret_cast<HANDLE>(directory);  // NOLINT(performance-no-int-to-ptr)
 }
 
 DirectoryHandle as_directory(HANDLE handle) {

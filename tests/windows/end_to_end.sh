@@ -2,30 +2,25 @@
 # The Windows program on real trees under Wine: the trees, links, drive
 # mappings and locales are made on the Linux side.
 #
-#   tests/windows/end_to_end.sh path/to/fernwright.exe path/to/windows_probe.exe
+#   tests/windows/end_to_end.sh path/to/fernwright.exe path/to/windows_probe.exe [CASE...]
 #
-# Run it through tests/windows/with-wine, which sets up WINEPREFIX. Wine lists
-# a directory's entries sorted, as NTFS does, so the expected orders below are
-# sorted ones.
+# Each case is a function test_<case> below, reported on its own (see
+# cases.sh); the CASEs named run alone. Run it through tests/windows/with-wine,
+# which sets up WINEPREFIX. Wine lists a directory's entries sorted, as NTFS
+# does, so the expected orders below are sorted ones.
 set -u
 
 exe=$(realpath "$1")
 probe=$(realpath "$2")
+shift 2
 : "${WINEPREFIX:?run this through tests/windows/with-wine}"
 work=$(mktemp -d)
-drive_link=""
 cleanup() {
-  [ -n "$drive_link" ] && rm -f "$drive_link"
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/cases.sh"
 
 # Runs the program in directory $1 with the environment settings that follow;
 # leaves status, out and err behind.
@@ -204,22 +199,48 @@ test_utf8_under_every_code_page() {
   done
 }
 
-# A directory swapped for a link after its parent was listed is not entered:
-# proj/a is walked first (Wine lists sorted), and proj/b becomes a link to a
-# directory outside the tree meanwhile. Under Wine opening the link opens its
-# target, another directory than the one listed: the run fails naming it,
-# with the blocks before it written. A swap before proj's listing shows the
-# link there, which is not entered.
+# A directory swapped for a link while the tree is walked is never entered:
+# proj/b becomes a link to a directory outside the tree while the run walks
+# proj/a (Wine lists sorted, so proj/a comes first). When the swap comes
+# decides what is right: before proj's listing, the link is listed and left
+# out; once the walk has passed proj/b, the file is the tree's as it was;
+# in between, opening proj/b (under Wine, opening the link opens its target)
+# gives another directory than the one listed, and the run fails naming
+# it, with the blocks before it written. Whatever the moment, the file is
+# one of those three, and nothing outside the tree is named. The swap comes
+# at half the time a run takes here, so that most runs see the change.
 test_directory_swapped_for_a_link() {
   local base=$work/swap top=$work/swap/proj try caught=0
   mkdir -p "$top/b/inside" "$base/outside/secret/inner"
   mkdir -p "$top/a"
   (cd "$top/a" && seq 1 4000 | sed 's/^/d/' | xargs mkdir)
+  swap() { mv "$top/b" "$base/b.real" && ln -s ../outside "$top/b"; }
+  swap_back() { rm "$top/b" && mv "$base/b.real" "$top/b"; }
+  # The files of the tree with proj/b a directory, and a link.
+  local started ended
+  started=$(date +%s%N)
+  run_in "$top" LC_ALL=C.UTF-8
+  ended=$(date +%s%N)
+  expect_success "swap, proj/b a directory"
+  cp "$top/fernwright.txt" "$work/with-b.txt"
+  grep -q 'PRIVATE proj/b/inside)' "$work/with-b.txt" ||
+    fail "swap: no block for proj/b/inside, a directory"
+  # The blocks before proj/b's, which a run that fails there must write.
+  sed -n '/PRIVATE proj\/b)\r$/q;p' "$work/with-b.txt" >"$work/before-b.txt"
+  grep -q 'PRIVATE proj/a/d4000)' "$work/before-b.txt" ||
+    fail "swap: the blocks before proj/b are not those of proj/a"
+  swap
+  run_in "$top" LC_ALL=C.UTF-8
+  expect_success "swap, proj/b a link"
+  cp "$top/fernwright.txt" "$work/without-b.txt"
+  grep -q 'PRIVATE proj/b' "$work/without-b.txt" && fail "swap: a block for proj/b, a link"
+  swap_back
+  local half=$(((ended - started) / 2000000))  # in milliseconds
   for try in 1 2 3; do
     (cd "$top" && LC_ALL=C.UTF-8 wine "$exe" </dev/null >"$work/out" 2>"$work/err") &
     local tool=$!
-    sleep 0.5
-    mv "$top/b" "$base/b.real" && ln -s ../outside "$top/b"
+    sleep "$((half / 1000)).$(printf '%03d' $((half % 1000)))"
+    swap
     wait "$tool"
     status=$?
     out=$(cat "$work/out")
@@ -227,19 +248,20 @@ test_directory_swapped_for_a_link() {
     if [ "$status" -eq 1 ] &&
       [ "$err" = "fernwright: error: cannot walk directory 'proj/b': changed while it was walked" ]; then
       caught=$((caught + 1))
-      grep -q 'proj/a/d4000' "$top/fernwright.txt" ||
-        fail "swap, try $try: the blocks before proj/b are missing"
+      cmp -s "$top/fernwright.txt" "$work/before-b.txt" ||
+        fail "swap, try $try: the file is not the blocks before proj/b"
     else
       expect_success "swap, try $try"
-      grep -q 'proj/b/inside' "$top/fernwright.txt" &&
-        fail "swap, try $try: proj/b walked although it was a link when listed"
+      cmp -s "$top/fernwright.txt" "$work/with-b.txt" ||
+        cmp -s "$top/fernwright.txt" "$work/without-b.txt" ||
+        fail "swap, try $try: the file is the tree's neither with proj/b nor without it"
     fi
     if grep -q 'secret' "$top/fernwright.txt"; then
       fail "swap, try $try: a block for a directory outside the tree"
     fi
-    rm "$top/b" && mv "$base/b.real" "$top/b"
+    swap_back
   done
-  echo "swap: $caught of 3 runs saw proj/b change under them"
+  echo "swap: $caught of 3 runs saw proj/b change under them (a swap after $half ms)"
 }
 
 # An old file held open by another program (an indexer, a virus scanner)
@@ -411,16 +433,7 @@ test_manifest() {
     "supportedOS 7" "supportedOS 8" "supportedOS 8.1" "supportedOS 10"
 }
 
-for test in test_example_tree test_paths_past_max_path test_directory_link_not_entered test_names_cmake_reads_specially \
-  test_drive_root test_utf8_under_every_code_page test_directory_swapped_for_a_link \
-  test_held_open_old_file test_runs_at_once test_name_set_aside_taken test_old_file_being_read \
-  test_read_only_old_file \
-  test_output_name_is_a_directory test_name_ending_in_a_dot test_manifest; do
-  before=$failures
-  $test
-  [ "$failures" -eq "$before" ] && echo "ok: $test"
-done
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
+run_cases example_tree paths_past_max_path directory_link_not_entered names_cmake_reads_specially \
+  drive_root utf8_under_every_code_page directory_swapped_for_a_link held_open_old_file \
+  runs_at_once name_set_aside_taken old_file_being_read read_only_old_file \
+  output_name_is_a_directory name_ending_in_a_dot manifest -- "$@"

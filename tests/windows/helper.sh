@@ -12,13 +12,14 @@
 # build system, enables C with a toolchain file that names a GNU compiler and
 # skips CMake's probing of it: the compiler is never run.
 #
-#   tests/windows/helper.sh CMAKE_EXE CMAKE CPACK BUILD_DIR
+#   tests/windows/helper.sh CMAKE_EXE CMAKE CPACK BUILD_DIR [CASE...]
 #
 # CMAKE_EXE is CMake for Windows (cmake.exe); empty, the test is skipped
 # (exit 77). CMAKE and CPACK, for this machine, unpack and make the zip of
 # the Windows build in BUILD_DIR; the sources this script lies in are
-# vendored too. Run it through tests/windows/with-wine, which sets up
-# WINEPREFIX.
+# vendored too. Each case is a function test_<case> below, reported on its
+# own (see cases.sh); the CASEs named run alone. Run it through
+# tests/windows/with-wine, which sets up WINEPREFIX.
 set -u
 
 cmake_exe=${1:-}
@@ -35,22 +36,16 @@ cmake_exe=$(realpath "$cmake_exe")
 linux_cmake=$2
 cpack=$3
 build=$(realpath "$4")
+shift 4
 probe=$build/tests/windows_probe.exe
 source_dir=$(realpath "$(dirname "$0")/../..")
 : "${WINEPREFIX:?run this through tests/windows/with-wine}"
 work=$(mktemp -d)
-drive_link=""
 cleanup() {
-  [ -n "$drive_link" ] && rm -f "$drive_link"
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/cases.sh"
 
 # The zip, as a user unpacks it: one folder, the programs in its bin/.
 if ! "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$work/pack" >"$work/pack.log" 2>&1; then
@@ -480,19 +475,13 @@ test_vendored_with_given_programs() {
   expect "vendored" "$work/sources" "$f/main.c" "$f/lib/lib.c" "$f/lib/lib.h"
 }
 
-test_package_and_tree
-test_suffix_case
-test_exclude_folds_case
-test_command_line_in_units
-test_japanese_top
-test_trailing_space_dependency
-test_trailing_dot
-test_top_name_win32_cuts
-test_drive_root
-test_vendored_with_given_programs
-
+echo "CMake for Windows: $cmake_exe"
+run_cases package_and_tree suffix_case exclude_folds_case command_line_in_units japanese_top \
+  trailing_space_dependency trailing_dot top_name_win32_cuts drive_root \
+  vendored_with_given_programs -- "$@"
+status=$?
 if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
+  echo "FAIL: the setup before the cases (above)"
+  status=1
 fi
-echo "all helper checks passed under $(basename "$cmake_exe")"
+exit "$status"

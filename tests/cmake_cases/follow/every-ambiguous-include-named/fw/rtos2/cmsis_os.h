@@ -1,0 +1,1 @@
+#define OS 2

@@ -1,0 +1,1 @@
+#define CONFIG_FILE "config.h"

@@ -1,0 +1,1 @@
+#define HOOKS 2

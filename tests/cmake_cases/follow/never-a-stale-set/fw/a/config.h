@@ -1,0 +1,3 @@
+int from_a(void) {
+  return 1;
+}

@@ -1,0 +1,3 @@
+int from_b(void) {
+  return 2;
+}

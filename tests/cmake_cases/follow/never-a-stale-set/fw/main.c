@@ -1,0 +1,2 @@
+#include "only_b.h"
+int main(void) { return 0; }

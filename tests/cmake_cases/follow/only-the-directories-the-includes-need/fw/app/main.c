@@ -1,0 +1,3 @@
+#include "proto/msg.h"
+#include "local.h"
+int main(void) { return MSG + LOCAL; }

@@ -1,0 +1,1 @@
+#define U 4

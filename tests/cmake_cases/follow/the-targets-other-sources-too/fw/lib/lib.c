@@ -1,0 +1,2 @@
+#include "proto/msg.h"
+int lib(void) { return MSG; }

@@ -1,0 +1,1 @@
+#define MSG 3

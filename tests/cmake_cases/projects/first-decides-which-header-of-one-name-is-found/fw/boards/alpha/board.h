@@ -1,0 +1,1 @@
+#define BOARD_SYMBOL board_alpha

@@ -1,0 +1,3 @@
+#include "uart.h"
+#include "board.h"
+int main(void) { return uart_send(BOARD_BAUD); }

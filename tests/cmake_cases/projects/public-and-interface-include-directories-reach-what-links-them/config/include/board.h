@@ -1,0 +1,1 @@
+#define BOARD_BAUD 115200

@@ -1,0 +1,2 @@
+#include "uart.h"
+int uart_send(int value) { return value - 115200; }

@@ -1,0 +1,3 @@
+#include "board.h"
+#include "uart.h"
+int main(void) { return uart(BOARD); }

@@ -1,0 +1,2 @@
+#include "sdk.h"
+int main(void) { return sdk(); }

@@ -1,0 +1,2 @@
+#include "sdk.h"
+int sdk(void) { return 0; }

@@ -1,0 +1,2 @@
+#include "uart.h"
+int uart(void) { return 1; }

@@ -1,0 +1,1 @@
+#define OS_VERSION 2

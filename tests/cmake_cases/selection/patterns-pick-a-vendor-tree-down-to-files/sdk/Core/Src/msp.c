@@ -1,0 +1,1 @@
+int msp_init(void) { return 0; }

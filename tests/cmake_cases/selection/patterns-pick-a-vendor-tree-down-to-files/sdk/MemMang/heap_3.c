@@ -1,0 +1,2 @@
+void *port_malloc(int size) { (void)size; return 0; }
+int heap_3;

@@ -1,0 +1,2 @@
+int impl(void);
+int main(void) { return impl(); }

@@ -1,0 +1,3 @@
+  .globl Reset_Handler
+Reset_Handler:
+  nop
