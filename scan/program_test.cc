@@ -46,15 +46,9 @@ TEST(Top, NamesWin32WouldCutAreRefusedOnWindows) {
     const char* named;  // "" for none
   };
   const Row rows[] = {
-      {"C:/p/fw ", true, "'fw '"},
-      {"C:/p/fw.", true, "'fw.'"},
-      {"C:/p/fw./", true, "'fw.'"},
-      {"C:/p./fw", true, "'p.'"},
-      {"C:/p /fw", true, ""},
-      {"C:/p/./fw", true, ""},
-      {"C:/p/../fw", true, ""},
-      {"C:/p/v1.2", true, ""},
-      {"/p/fw ", false, ""},
+      {"C:/p/fw ", true, "'fw '"}, {"C:/p/fw.", true, "'fw.'"}, {"C:/p/fw./", true, "'fw.'"},
+      {"C:/p./fw", true, "'p.'"},  {"C:/p /fw", true, ""},      {"C:/p/./fw", true, ""},
+      {"C:/p/../fw", true, ""},    {"C:/p/v1.2", true, ""},     {"/p/fw ", false, ""},
       {"/p/fw.", false, ""},
   };
   for (const Row& row : rows) {
