@@ -39,7 +39,9 @@ commands do not run the tool and write no ``fernwright.txt``.
   ``<prefix>_HEADERS``
     The files with a header's suffix (``.h``, ``.hh``, ``.hpp``, ``.hxx``,
     ``.h++``, ``.inc``, ``.inl``, in any case; ``Makefile.inc`` is none) in
-    the directories kept.
+    the directories kept, but those CMake would not find as sources (a link
+    to no file, one the user cannot read, a name CMake cannot be told),
+    which a warning names.
   ``<prefix>_INCLUDE_DIRECTORIES``
     The include directories, absolute, in include order.
   ``<prefix>_DIRECTORIES``
@@ -50,10 +52,10 @@ commands do not run the tool and write no ``fernwright.txt``.
   ``<top>`` is taken relative to the current source directory; a top that
   is a link is resolved first, and one named ``~`` or ``~alice`` is a
   directory of that name, not a home. The walk says once what it walks
-  (``-- fernwright_scan: walking '<top>' - <n> directories, <m> sources``)
-  and prints its warnings once. Each directory kept is a configure
-  dependency, so a build configures again when one gains, loses or renames
-  an entry. ``${CMAKE_CURRENT_BINARY_DIR}/fernwright/<prefix>.txt``
+  (``-- fernwright_scan: walking '<top>' - <n> directories, <m> sources``,
+  or ``- failed`` and then why) and prints its warnings once. Each
+  directory kept is a configure dependency, so a build configures again
+  when one gains, loses or renames an entry. ``${CMAKE_CURRENT_BINARY_DIR}/fernwright/<prefix>.txt``
   records what was taken and what was left out, and by which pattern
   (``<prefix>-2.txt`` for a second walk of the same name in one directory).
 
@@ -74,7 +76,10 @@ commands do not run the tool and write no ``fernwright.txt``.
   made in another directory the groups go to that directory when it ends
   (none, if CMake has finished it, and the target keeps CMake's own
   groups). It sets no variable in the caller's scope, and its record is
-  ``${CMAKE_CURRENT_BINARY_DIR}/fernwright/<target>.txt``.
+  ``${CMAKE_CURRENT_BINARY_DIR}/fernwright/<target>.txt``. A tree with
+  sources fails the configure for a target whose sources CMake compiles
+  nowhere (an ``INTERFACE`` library, a custom target); one of headers alone
+  is fine there.
 
 Options
 ^^^^^^^
@@ -111,10 +116,12 @@ Both commands take the same options, read the same way:
   (comments, ``!``, a trailing ``/``, ``**``, ranges, escapes). A directory
   left out goes with everything beneath it. Names compare without regard to
   case where CMake's glob ignores it (Windows, macOS). A pattern that
-  matches nothing the walk looked at is named in a warning; one that also
-  looks like a regular expression fails the configure.
+  matches nothing the walk looked at is named in a warning, and so, by its
+  text alone, is a line that looks like a regular expression (``^`` first,
+  ``$`` last, ``(a|b)``, ``.*`` inside a name).
 ``FIRST <pattern>...``
-  Puts the include directories the patterns match first, in the order of
+  Puts the include directories the patterns match, and those beneath a
+  directory they match (``"b/"`` takes ``b/sub``), first, in the order of
   the patterns, the others after them in path order. A pattern with ``!``
   fails the configure.
 ``EXTRA_SUFFIXES <suffix>[=<language>]...``
@@ -210,13 +217,16 @@ function(_fernwright_program command out)
 endfunction()
 
 # Prints the answer's warnings and errors (each a variable of its own, as
-# they may hold a ';'), each after "<command>: ".
+# they may hold a ';'), each after "<command>: ". With FATAL, the last error
+# ends the configure, which nothing taken from the walk can go on with.
 function(_fernwright_messages command)
   foreach(kind IN ITEMS warning error)
     if(_fernwright_${kind}_count GREATER 0)
       foreach(i RANGE 1 ${_fernwright_${kind}_count})
         if(kind STREQUAL "warning")
           message(WARNING "${command}: ${_fernwright_${kind}_${i}}")
+        elseif(ARGV1 STREQUAL "FATAL" AND i EQUAL _fernwright_${kind}_count)
+          message(FATAL_ERROR "${command}: ${_fernwright_${kind}_${i}}")
         else()
           message(SEND_ERROR "${command}: ${_fernwright_${kind}_${i}}")
         endif()
@@ -398,6 +408,31 @@ function(_fernwright_deferred_source_groups)
   endforeach()
 endfunction()
 
+# Two configures of one build directory at once (an IDE's and a
+# terminal's) would write and read each other's requests, answers and
+# states: from a configure's first walk to its end, its generate step too,
+# it holds a lock in the build directory, and another waits for it. Then
+# every configure reads back what it wrote, and the states the build reads
+# are those of the build files written last. (Configures of other build
+# directories take other locks: they never wait for each other.)
+function(_fernwright_lock_build_directory command)
+  get_property(locked GLOBAL PROPERTY _fernwright_locked)
+  if(locked)
+    return()
+  endif()
+  set(lock "${CMAKE_BINARY_DIR}/fernwright/configure.lock")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/fernwright")
+  file(LOCK "${lock}" GUARD PROCESS TIMEOUT 0 RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(STATUS "${command}: waiting for another configure of '${CMAKE_BINARY_DIR}' to end")
+    file(LOCK "${lock}" GUARD PROCESS RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${command}: cannot lock '${lock}': ${result}")
+    endif()
+  endif()
+  set_property(GLOBAL PROPERTY _fernwright_locked TRUE)
+endfunction()
+
 # Walks <top> for <command> and sets, in the caller's scope,
 # _fernwright_answer, the answer for the caller to include(), and what
 # _fernwright_take_answer() needs. <name> names the request, the answer and
@@ -421,8 +456,19 @@ function(_fernwright_walk command name top arguments definitions)
   if(NOT path MATCHES "${absolute}")
     set(path "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
   endif()
+  # A "." names no directory of its own: a top given as "." is shown, and
+  # walked, as the calling directory itself.
+  set(spelled "")
+  while(NOT path STREQUAL spelled)
+    set(spelled "${path}")
+    string(REGEX REPLACE "/\\.(/|$)" "\\1" path "${path}")
+  endwhile()
+  if(path MATCHES "^([A-Za-z]:)?$")
+    string(APPEND path "/")
+  endif()
   set(directory "${CMAKE_CURRENT_BINARY_DIR}/fernwright")
   file(MAKE_DIRECTORY "${directory}")
+  _fernwright_lock_build_directory("${command}")
   # A second walk of the same name here (two trees for one target) keeps
   # its own record and state: <name>-2.
   set(unique "${name}")
@@ -490,13 +536,16 @@ function(_fernwright_take_answer)
     message(CHECK_FAIL "failed")
     message(FATAL_ERROR "${command}: ${_fernwright_refused}")
   endif()
-  list(LENGTH _fernwright_directories directory_count)
-  list(LENGTH _fernwright_sources source_count)
-  message(CHECK_PASS "${directory_count} directories, ${source_count} sources")
-  _fernwright_messages("${command}")
   if(_fernwright_error_count GREATER 0)
-    message(FATAL_ERROR "${command}: nothing is taken from '${path}'")
+    message(CHECK_FAIL "failed")
+    _fernwright_messages("${command}" FATAL)
   endif()
+  list(LENGTH _fernwright_directories directories)
+  list(LENGTH _fernwright_sources sources)
+  string(REGEX REPLACE "^1 directories$" "1 directory" directories "${directories} directories")
+  string(REGEX REPLACE "^1 sources$" "1 source" sources "${sources} sources")
+  message(CHECK_PASS "${directories}, ${sources}")
+  _fernwright_messages("${command}")
   if(_fernwright_directories)
     set(depends "${_fernwright_directories}")
     if(CMAKE_HOST_WIN32)
@@ -524,6 +573,34 @@ function(_fernwright_take_answer)
   set_property(GLOBAL PROPERTY _fernwright_walk_state_${walks} "${directory}/${name}.state")
   set_property(GLOBAL PROPERTY _fernwright_walk_check_target_${walks} "${check_target}")
   set(_fernwright_check_target "${check_target}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when <target> is one whose sources CMake compiles
+# nowhere (an INTERFACE library, a custom target) and the walk of <top>
+# found sources for it: the program that links it would fail to link
+# without a word of why. Headers alone are fine there.
+function(_fernwright_compiles_sources target top)
+  get_target_property(type "${target}" TYPE)
+  if(NOT _fernwright_sources OR NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+    return()
+  endif()
+  if(type STREQUAL "UTILITY")
+    set(kind "a custom target")
+  else()
+    set(kind "an INTERFACE library")
+  endif()
+  list(LENGTH _fernwright_sources count)
+  list(SUBLIST _fernwright_sources 0 40 shown)
+  list(JOIN shown "\n  " shown)
+  if(count GREATER 40)
+    math(EXPR more "${count} - 40")
+    string(APPEND shown "\n  ... and ${more} more")
+  endif()
+  message(FATAL_ERROR "fernwright_add_directories: '${target}' is ${kind}, whose sources CMake "
+                      "compiles nowhere, and the walk of '${top}' found sources for it:\n"
+                      "  ${shown}\n"
+                      "Make '${target}' a STATIC or OBJECT library, or take the tree with "
+                      "fernwright_scan() and give its sources to the targets that compile them.")
 endfunction()
 
 # Both commands hand their arguments after <top> to the program one at a
@@ -571,6 +648,7 @@ function(fernwright_add_directories target top)
                    "${definitions}")
   include("${_fernwright_answer}")
   _fernwright_take_answer()
+  _fernwright_compiles_sources("${target}" "${_fernwright_top}")
   if(_fernwright_check_target)
     add_dependencies("${target}" "${_fernwright_check_target}")
   endif()

@@ -44,6 +44,9 @@ if(FERNWRIGHT_EXECUTABLE AND FERNWRIGHT_SCAN_EXECUTABLE)
   set(_fernwright_program "${FERNWRIGHT_EXECUTABLE}")
   set(_fernwright_scan_program "${FERNWRIGHT_SCAN_EXECUTABLE}")
 else()
+  # Another configure of this build directory at the same time would build
+  # in the same place, or start it afresh under this one.
+  _fernwright_lock_build_directory(fernwright)
   set(_fernwright_host "${CMAKE_CURRENT_BINARY_DIR}/host")
   set(_fernwright_arguments
     -S "${CMAKE_CURRENT_SOURCE_DIR}" -B "${_fernwright_host}/build" -G "${CMAKE_GENERATOR}"

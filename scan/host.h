@@ -37,6 +37,11 @@ bool real_directory_path(const std::string& path, std::string& real, std::string
 // followed.
 bool is_file_on_disk(const std::string& path);
 
+// Whether CMake can find the file at `path` as a target's source: on POSIX
+// one this user may read (CMake asks access(R_OK), and takes a file it may
+// not read for one that is not there), on Windows one that is there.
+bool cmake_finds_file(const std::string& path);
+
 // Makes the directory at `path` the one the walk starts from (on POSIX the
 // walk opens "."), and gives the native form of `path` for it.
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "system.h"
 
@@ -108,13 +109,17 @@ bool read_whole_file(const std::string& path, std::string& contents, std::string
 }
 
 bool write_whole_file(const std::string& path, std::string_view contents, std::string& error) {
-  std::string temporary = path + ".new";
-  int fd;
-  while ((fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) < 0 &&
-         errno == EINTR) {
-  }
-  if (fd < 0) {
-    return failed("cannot create", temporary, error);
+  // A name of this process's own beside the file: two configures of one
+  // build directory write the same files at once, and with a shared name
+  // one renamed the other's half-written file, or found it gone.
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    temporary = path + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".new";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt >= 100)) {
+      return failed("cannot create", temporary, error);
+    }
   }
   while (!contents.empty()) {
     ssize_t put = write(fd, contents.data(), contents.size());
@@ -165,6 +170,10 @@ bool real_directory_path(const std::string& path, std::string& real, std::string
 bool is_file_on_disk(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool cmake_finds_file(const std::string& path) {
+  return access(path.c_str(), R_OK) == 0;
 }
 
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -204,15 +205,27 @@ bool read_whole_file(const std::string& path, std::string& contents, std::string
 
 bool write_whole_file(const std::string& path, std::string_view contents, std::string& error) {
   std::wstring native;
-  std::wstring temporary;
-  if (!long_native(path, native) || !long_native(path + ".new", temporary)) {
+  if (!long_native(path, native)) {
     error = "cannot create '" + path + "': not UTF-8";
     return false;
   }
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return failed("cannot create", path + ".new", error);
+  // A name of this process's own beside the file: two configures of one
+  // build directory write the same files at once.
+  std::string shown;
+  std::wstring temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+    shown =
+        path + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt) + ".new";
+    if (!long_native(shown, temporary)) {
+      error = "cannot create '" + shown + "': not UTF-8";
+      return false;
+    }
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)) {
+      return failed("cannot create", shown, error);
+    }
   }
   while (!contents.empty()) {
     DWORD chunk = contents.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(contents.size());
@@ -222,7 +235,7 @@ bool write_whole_file(const std::string& path, std::string_view contents, std::s
       CloseHandle(file);
       DeleteFileW(temporary.c_str());
       SetLastError(code);
-      return failed("cannot write", path + ".new", error);
+      return failed("cannot write", shown, error);
     }
     contents.remove_prefix(put);
   }
@@ -230,7 +243,7 @@ bool write_whole_file(const std::string& path, std::string_view contents, std::s
     DWORD code = GetLastError();
     DeleteFileW(temporary.c_str());
     SetLastError(code);
-    return failed("cannot write", path + ".new", error);
+    return failed("cannot write", shown, error);
   }
   if (!MoveFileExW(temporary.c_str(), native.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DWORD code = GetLastError();
@@ -306,6 +319,11 @@ bool is_file_on_disk(const std::string& path) {
   }
   DWORD attributes = GetFileAttributesW(native.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool cmake_finds_file(const std::string& path) {
+  std::wstring native;
+  return long_native(path, native) && GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool start_walk_at(const std::string& path, NativeString& native_path, std::string& error) {

@@ -24,6 +24,13 @@ namespace fernwright::scan {
 // includes command fails the build itself.
 bool run_program(const std::vector<std::string>& arguments, Error& error);
 
+// With `windows`, why the top's path `path` (UTF-8, '/', as the module gives
+// it) names another directory to Win32 than the one meant, or "": a name
+// that ends in '.' (Win32 drops it, in any name of a path) or a last name
+// that ends in ' ' (dropped there), so that "fw " or "fw." beside a folder
+// "fw" would walk "fw". "." and ".." are no such names.
+std::string top_name_trouble(const std::string& path, bool windows);
+
 // Whether the real path `path` (UTF-8, '/') is the root of a file system,
 // which the walk refuses as a top: "/", and with `windows` a drive's "C:/"
 // and a share's "//server/share", with or without its last '/'.

@@ -36,5 +36,35 @@ TEST(Top, RootsOfFileSystemsAreRefused) {
   }
 }
 
+// On Windows a top whose name ends in a space or a '.' is refused, saying
+// why: Win32 drops them ("fw " beside "fw" walked fw); a '.' anywhere, a
+// space at the end only (Win32 keeps one inside a path).
+TEST(Top, NamesWin32WouldCutAreRefusedOnWindows) {
+  struct Row {
+    const char* path;
+    bool windows;
+    const char* named;  // "" for none
+  };
+  const Row rows[] = {
+      {"C:/p/fw ", true, "'fw '"}, {"C:/p/fw.", true, "'fw.'"}, {"C:/p/fw./", true, "'fw.'"},
+      {"C:/p./fw", true, "'p.'"},  {"C:/p /fw", true, ""},      {"C:/p/./fw", true, ""},
+      {"C:/p/../fw", true, ""},    {"C:/p/v1.2", true, ""},     {"/p/fw ", false, ""},
+      {"/p/fw.", false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    std::string trouble = top_name_trouble(row.path, row.windows);
+    if (*row.named == '\0') {
+      EXPECT_EQ(trouble, "");
+    } else {
+      EXPECT_NE(trouble.find("ends the name " + std::string(row.named)), std::string::npos)
+          << trouble;
+    }
+  }
+  EXPECT_EQ(top_name_trouble("C:/p/fw ", true),
+            "'C:/p/fw ': Windows drops the ' ' that ends the name 'fw ', so the walk would take "
+            "'fw' or none instead; rename the directory");
+}
+
 }  // namespace
 }  // namespace fernwright::scan

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "block.h"
+#include "error.h"
 #include "paths.h"
 #include "suffixes.h"
 
@@ -31,49 +32,11 @@ std::string folded(std::string_view text, bool fold_case) {
   return ascii_folded<char>(text, fold_case);
 }
 
-}  // namespace
-
-std::string listed_lines(const std::vector<std::string>& items) {
-  std::string text;
-  std::size_t count = 0;
-  for (const std::string& item : items) {
-    if (++count > k_shown_lines) {
-      text += "\n  ... and " + std::to_string(items.size() - k_shown_lines) + " more";
-      break;
-    }
-    text += "\n  " + item;
-  }
-  return text;
-}
-
-bool path_less(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) {
-      // '/' before every other byte: a directory's names before a sibling's
-      // that only begins like it.
-      if (a[i] == '/') {
-        return true;
-      }
-      if (b[i] == '/') {
-        return false;
-      }
-      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-  }
-  return a.size() < b.size();
-}
-
+// What a regular expression given as an EXCLUDE pattern likely meant, as a
+// pattern ("^bootloaders(/|$)" gives "/bootloaders/"), or "" where no one
+// pattern says it.
 std::string pattern_for_regular_expression(std::string_view pattern) {
   bool caret = !pattern.empty() && pattern.front() == '^';
-  bool dollar = !pattern.empty() && pattern.back() == '$' &&
-                (pattern.size() < 2 || pattern[pattern.size() - 2] != '\\');
-  bool alternation =
-      pattern.find('(') != std::string_view::npos && pattern.find('|') != std::string_view::npos;
-  bool any = pattern.find(".*") != std::string_view::npos;
-  if (!caret && !dollar && !alternation && !any) {
-    return "";
-  }
   std::string_view body = pattern;
   std::string out;
   if (caret) {
@@ -110,6 +73,166 @@ std::string pattern_for_regular_expression(std::string_view pattern) {
     }
   }
   return out.empty() || out == "/" ? "" : out + tail;
+}
+
+// Whether a directory's entries look like the build output a vendor's IDE
+// leaves beside its project (a Debug/ with a makefile, *.o, *.d, *.su):
+// object files, with a makefile or dependency files beside them.
+bool is_build_output(const std::vector<WalkedEntry>& entries) {
+  bool objects = false;
+  bool made = false;
+  for (const WalkedEntry& entry : entries) {
+    if (entry.kind == EntryKind::directory || entry.kind == EntryKind::link_to_directory) {
+      continue;
+    }
+    std::string_view name = entry.name;
+    objects = objects || ends_with_ascii<char>(name, ".o", true) ||
+              ends_with_ascii<char>(name, ".obj", true);
+    made =
+        made || name == "makefile" || name == "Makefile" || ends_with_ascii<char>(name, ".d", true);
+  }
+  return objects && made;
+}
+
+// The EXCLUDE argument that leaves out the directory `path` and all beneath
+// it: the line "/<path>/" with git's escapes, quoted for CMake.
+std::string exclude_argument(std::string_view path) {
+  std::string line = "/";
+  for (char c : path) {
+    if (c == '\\' || c == '*' || c == '?' || c == '[') {
+      line += '\\';
+    }
+    line += c;
+  }
+  line += '/';
+  std::string quoted = "\"";
+  for (char c : line) {
+    if (c == '\\' || c == '"' || c == '$') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string listed_lines(const std::vector<std::string>& items) {
+  std::string text;
+  std::size_t count = 0;
+  for (const std::string& item : items) {
+    if (++count > k_shown_lines) {
+      text += "\n  ... and " + std::to_string(items.size() - k_shown_lines) + " more";
+      break;
+    }
+    text += "\n  " + item;
+  }
+  return text;
+}
+
+const char* path_trouble(std::string_view path, PathStyle style) {
+  if (path.find_first_of("\r\n") != std::string_view::npos) {
+    return "the build files of Ninja and Makefiles cannot hold a line break in a path";
+  }
+  return cmake_cannot_read<char>(path, style);
+}
+
+bool path_less(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) {
+      // '/' before every other byte: a directory's names before a sibling's
+      // that only begins like it.
+      if (a[i] == '/') {
+        return true;
+      }
+      if (b[i] == '/') {
+        return false;
+      }
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+  }
+  return a.size() < b.size();
+}
+
+RegularExpressionLook regular_expression_look(std::string_view line) {
+  // The line's parts as git reads them: an escape ("\\x"), a bracket
+  // expression ("[...]", with "]" first and "[:class:]" inside), or one byte
+  // that may be special.
+  struct Part {
+    std::string_view text;
+    bool plain;  // a byte that is neither escaped nor in brackets
+  };
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t end = i + 1;
+    if (line[i] == '\\' && end < line.size()) {
+      end = i + 2;
+    } else if (line[i] == '[') {
+      std::size_t j = i + 1;
+      if (j < line.size() && (line[j] == '!' || line[j] == '^')) {
+        ++j;
+      }
+      if (j < line.size() && line[j] == ']') {
+        ++j;
+      }
+      while (j < line.size() && line[j] != ']') {
+        if (line.compare(j, 2, "[:") == 0 && line.find(":]", j + 2) != std::string_view::npos) {
+          j = line.find(":]", j + 2) + 2;
+        } else {
+          j += line[j] == '\\' && j + 1 < line.size() ? 2 : 1;
+        }
+      }
+      end = j < line.size() ? j + 1 : i + 1;  // an unclosed "[" is a byte
+    }
+    parts.push_back({line.substr(i, end - i), end == i + 1});
+    i = end;
+  }
+  auto is = [&](std::size_t at, char c) {
+    return at < parts.size() && parts[at].plain && parts[at].text[0] == c;
+  };
+  std::size_t start = is(0, '!') ? 1 : 0;
+  bool caret = is(start, '^');
+  bool dollar = !parts.empty() && is(parts.size() - 1, '$');
+  std::size_t open = parts.size();
+  std::size_t bar = parts.size();
+  bool alternation = false;
+  std::vector<bool> any(parts.size(), false);  // the "." of a ".*" inside a name
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (is(i, '(') && open == parts.size()) {
+      open = i;
+    } else if (is(i, '|') && open < i) {
+      bar = i;
+    } else if (is(i, ')') && bar < i) {
+      alternation = true;
+    }
+    any[i] = is(i, '.') && is(i + 1, '*') && i > start && !is(i - 1, '/') && i + 2 < parts.size() &&
+             !is(i + 2, '/');
+  }
+  RegularExpressionLook look;
+  look.looks =
+      caret || dollar || alternation || std::find(any.begin(), any.end(), true) != any.end();
+  if (!look.looks) {
+    return look;
+  }
+  look.likely = pattern_for_regular_expression(line.substr(start));
+  if (start == 1 && !look.likely.empty()) {
+    look.likely = "!" + look.likely;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i == start && caret) {
+      look.as_git_reads += "\\^";
+    } else if (i + 1 == parts.size() && dollar) {
+      look.as_git_reads += "[$]";
+    } else if (is(i, '(') || is(i, ')')) {
+      look.as_git_reads += "[" + std::string(parts[i].text) + "]";
+    } else if (any[i]) {
+      look.as_git_reads += "[.]";
+    } else {
+      look.as_git_reads += parts[i].text;
+    }
+  }
+  return look;
 }
 
 Selector::Selector(SelectOptions options)
@@ -201,7 +324,26 @@ struct Selector::Findings {
   std::vector<std::string> not_regular;       // named like a source, and no regular file
   std::vector<std::string> unknown_language;  // a suffix CMake knows no language for
   std::vector<std::string> unlistable;        // paths CMake cannot be told
+  std::vector<std::string> lost_headers;      // headers CMake would not find
+  std::vector<std::string> build_output;      // directories of an IDE's build output
 };
+
+// Why CMake would not find the header at `path` as a target's source, where
+// the configure would fail ("Cannot find source file") though no #include
+// names it, or nullptr.
+const char* Selector::header_trouble(const std::string& path, EntryKind kind,
+                                     PathStyle style) const {
+  if (kind == EntryKind::link_to_other) {
+    return "a link to no file";
+  }
+  if (const char* reason = path_trouble(path, style)) {
+    return reason;
+  }
+  if (options_.cmake_finds && !options_.cmake_finds(path)) {
+    return "unreadable";
+  }
+  return nullptr;
+}
 
 Selection Selector::finish() {
   Selection selection;
@@ -329,12 +471,19 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
     if (directory.gone) {
       continue;
     }
-    if (const char* reason = cmake_cannot_read<char>(directory.path, style)) {
+    if (const char* reason = path_trouble(directory.path, style)) {
       if (!directory.path.empty()) {
-        findings.unlistable.push_back(shown(directory.path) + "/ (" + reason + ")");
+        findings.unlistable.push_back(display_text(shown(directory.path)) + "/ (" + reason + ")");
       }
     }
     selection.directories.push_back(directory.path);
+    if (!directory.path.empty() && is_build_output(directory.entries) &&
+        std::none_of(findings.build_output.begin(), findings.build_output.end(),
+                     [&](const std::string& named) {
+                       return directory.path.compare(0, named.size() + 1, named + "/") == 0;
+                     })) {
+      findings.build_output.push_back(directory.path);
+    }
     for (const WalkedEntry& entry : directory.entries) {
       std::string path = join_path(directory.path, entry.name);
       if (entry.kind == EntryKind::directory) {
@@ -374,10 +523,11 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
           findings.untaken.push_back(shown(path));
         }
         if (has_header_suffix(entry.name)) {
-          if (cmake_list_cannot_hold<char>(path) == nullptr) {
-            selection.headers.push_back(path);
+          if (const char* reason = header_trouble(path, entry.kind, style)) {
+            selection.left_out.push_back({path, reason});
+            findings.lost_headers.push_back(display_text(shown(path)) + " (" + reason + ")");
           } else {
-            selection.left_out.push_back({path, "a CMake list cannot hold its name"});
+            selection.headers.push_back(path);
           }
         }
         continue;
@@ -387,8 +537,8 @@ void Selector::take_files(Selection& selection, std::vector<bool>& holds_other,
         findings.not_regular.push_back(shown(path));
         continue;
       }
-      if (const char* reason = cmake_cannot_read<char>(path, style)) {
-        findings.unlistable.push_back(shown(path) + " (" + reason + ")");
+      if (const char* reason = path_trouble(path, style)) {
+        findings.unlistable.push_back(display_text(shown(path)) + " (" + reason + ")");
         continue;
       }
       const KnownSuffix* known = known_suffix(taken->text, options_.fold_case);
@@ -445,7 +595,8 @@ std::vector<std::string> Selector::include_directories(std::vector<bool> holds_o
   return include;
 }
 
-// FIRST: the directories each pattern matches, in the order of the
+// FIRST: the directories each pattern matches, or that lie beneath one it
+// matches (as EXCLUDE's leaves out everything beneath), in the order of the
 // patterns, then the others in path order.
 void Selector::put_first(Selection& selection, const std::vector<std::string>& include) const {
   const std::vector<Pattern>& first = first_.patterns();
@@ -458,14 +609,20 @@ void Selector::put_first(Selection& selection, const std::vector<std::string>& i
                                  "first");
     }
   }
+  auto matches = [&](const Pattern& pattern, const std::string& directory) {
+    for (std::string at = directory; !at.empty(); at = parent_of(at)) {
+      if (pattern.matches(at, /*is_directory=*/true, options_.fold_case)) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (const std::string& directory : include) {
     std::size_t group = first.size();
     for (std::size_t p = 0; p < first.size() && !directory.empty(); ++p) {
-      if (!first[p].is_blank_or_comment() &&
-          first[p].matches(directory, /*is_directory=*/true, options_.fold_case)) {
-        group = p;
+      if (!first[p].is_blank_or_comment() && matches(first[p], directory)) {
+        group = std::min(group, p);
         first_matched[p] = true;
-        break;
       }
     }
     groups[group].push_back(directory);
@@ -487,28 +644,32 @@ void Selector::put_first(Selection& selection, const std::vector<std::string>& i
   }
 }
 
-// EXCLUDE patterns that matched nothing looked at: a typo, or one meant as
-// a regular expression, which fails the configure.
+// EXCLUDE lines that look like regular expressions, by their text alone
+// (whether they match a file of the moment must not change what is said),
+// and those that matched nothing looked at: a typo.
 void Selector::report_unmatched_excludes(Selection& selection) const {
   std::vector<std::string> unmatched;
   std::vector<std::string> expressions;
   const std::vector<Pattern>& patterns = exclude_.patterns();
   for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (matched_[i] || patterns[i].is_blank_or_comment()) {
+    if (patterns[i].is_blank_or_comment()) {
       continue;
     }
-    std::string likely = pattern_for_regular_expression(patterns[i].text());
-    if (!likely.empty()) {
-      expressions.push_back(patterns[i].text() + "  (as a pattern, perhaps: " + likely + ")");
-    } else {
+    RegularExpressionLook look = regular_expression_look(patterns[i].text());
+    if (look.looks) {
+      expressions.push_back(
+          patterns[i].text() + "  (" +
+          (look.likely.empty() ? "" : "as a pattern, perhaps " + look.likely + "; ") +
+          "as git reads it, " + look.as_git_reads + ")");
+    } else if (!matched_[i]) {
       unmatched.push_back(patterns[i].text());
     }
   }
   if (!expressions.empty()) {
-    selection.errors.push_back(
-        "these EXCLUDE entries match nothing and look like regular expressions; EXCLUDE takes "
-        "patterns written as the lines of a .gitignore, such as \"/bootloaders/\" or "
-        "\"*_test.c\":" +
+    selection.warnings.push_back(
+        "these EXCLUDE lines look like regular expressions, but each is read as git reads a line "
+        "of a .gitignore (such as \"/bootloaders/\" or \"*_test.c\"); write the pattern meant, "
+        "or the same line as git reads it, which silences this:" +
         listed_lines(expressions));
   }
   if (!unmatched.empty()) {
@@ -520,7 +681,18 @@ void Selector::report_unmatched_excludes(Selection& selection) const {
 }
 
 // Files named like sources that are not taken, or not compiled.
-void Selector::report_files(Selection& selection, const Findings& findings) {
+void Selector::report_files(Selection& selection, const Findings& findings) const {
+  if (!findings.build_output.empty()) {
+    std::vector<std::string> lines;
+    for (const std::string& path : findings.build_output) {
+      lines.push_back(display_text(shown(path)) + "/  (EXCLUDE " + exclude_argument(path) + ")");
+    }
+    selection.warnings.push_back(
+        "these directories look like an IDE's build output (object files beside a makefile or "
+        "dependency files), and are walked as the tree's own, their directories as include "
+        "directories; leave each out with the EXCLUDE line after it:" +
+        listed_lines(lines));
+  }
   if (!findings.untaken.empty()) {
     selection.warnings.push_back(
         "these files are not taken as sources, since their suffixes are not among .c, .cpp and "
@@ -533,6 +705,12 @@ void Selector::report_files(Selection& selection, const Findings& findings) {
         "these are named like sources but are no regular files (a FIFO, a device, a link to a "
         "directory or to nothing), so they are not taken; EXCLUDE them to say so:" +
         listed_lines(findings.not_regular));
+  }
+  if (!findings.lost_headers.empty()) {
+    selection.warnings.push_back(
+        "these headers are left out of the target's sources, since CMake would not find them "
+        "and fail the configure; an #include of one fails to compile:" +
+        listed_lines(findings.lost_headers));
   }
   if (!findings.unknown_language.empty()) {
     selection.warnings.push_back(
@@ -571,7 +749,6 @@ void Selector::report_names_held_twice(Selection& selection) const {
     holders[key].push_back(directory);
     spelled.emplace(key, std::string(name_of(header)));
   }
-  std::vector<std::string> shadowed;
   for (auto& [key, directories] : holders) {
     if (directories.size() < 2) {
       continue;
@@ -579,19 +756,49 @@ void Selector::report_names_held_twice(Selection& selection) const {
     std::sort(
         directories.begin(), directories.end(),
         [&](const std::string& a, const std::string& b) { return position[a] < position[b]; });
-    std::string line = spelled[key] + " in " + std::to_string(directories.size()) +
+    selection.held_twice.push_back({spelled[key], directories, false});
+  }
+  if (selection.held_twice.empty()) {
+    return;
+  }
+  // Cut short in name order, the list showed names no source includes and
+  // never reached the one that broke the build: those an #include reaches
+  // come first.
+  bool cut = selection.held_twice.size() > k_shown_lines;
+  std::string order;
+  if (cut && options_.headers_reached) {
+    std::unordered_set<std::string> reached;
+    for (const std::string& file : options_.headers_reached(selection)) {
+      reached.insert(folded(file, options_.fold_case));
+    }
+    for (HeldTwice& held : selection.held_twice) {
+      held.reached = std::any_of(
+          held.directories.begin(), held.directories.end(), [&](const std::string& directory) {
+            return reached.count(folded(join_path(directory, held.name), options_.fold_case)) != 0;
+          });
+    }
+    std::stable_partition(selection.held_twice.begin(), selection.held_twice.end(),
+                          [](const HeldTwice& held) { return held.reached; });
+    order = ", those an #include reaches first";
+  }
+  std::vector<std::string> shadowed;
+  for (const HeldTwice& held : selection.held_twice) {
+    std::string line = held.name + " in " + std::to_string(held.directories.size()) +
                        " directories, found in the first:";
-    for (const std::string& directory : directories) {
+    for (const std::string& directory : held.directories) {
       line += "\n      " + shown(directory);
     }
     shadowed.push_back(line);
   }
-  if (!shadowed.empty()) {
-    selection.warnings.push_back(
-        "headers of one name in several include directories: every #include of the name finds "
-        "the first (ALLOW_SHADOWING <name> says that is meant, and silences this):" +
-        listed_lines(shadowed));
-  }
+  std::string where =
+      cut && !options_.record.empty()
+          ? "; all " + std::to_string(shadowed.size()) + " are in " + display_text(options_.record)
+          : "";
+  selection.warnings.push_back(
+      "headers of one name in several include directories" + order +
+      ": every #include of the name finds the first (ALLOW_SHADOWING <name> says that is meant, "
+      "and silences this" +
+      where + "):" + listed_lines(shadowed));
 }
 
 }  // namespace fernwright::scan

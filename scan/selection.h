@@ -10,11 +10,13 @@
 // '/': "" is the top itself, "drivers/uart" a directory below it.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "block.h"
 #include "pattern.h"
 #include "walk.h"
 
@@ -26,6 +28,8 @@ struct Suffix {
   std::string text;      // ".c", ".s.gcc"
   std::string language;  // "", "ASM"
 };
+
+struct Selection;
 
 struct SelectOptions {
   // The top's absolute path, for messages.
@@ -47,6 +51,17 @@ struct SelectOptions {
   // The guess at shadowing from names held twice; FOLLOW_INCLUDES names
   // every ambiguous #include exactly instead.
   bool report_names_held_twice = true;
+  // Whether CMake finds the file at a path (relative to the top) as a
+  // target's source (host.h's cmake_finds_file, for the selection reads no
+  // disk); every file, where it is not given.
+  std::function<bool(const std::string&)> cmake_finds;
+  // The headers an #include of the target's sources reaches through the
+  // include directories, asked only when more names are held twice than a
+  // warning lists, so that the report shows those first (the follow reads
+  // the #include lines for it); where it is not given, none is known.
+  std::function<std::vector<std::string>(const Selection&)> headers_reached;
+  // The record for a person, which lists what a warning cuts short.
+  std::string record;
 };
 
 struct WalkedEntry {
@@ -62,6 +77,13 @@ struct Source {
   // it must be told (-x assembler-with-cpp), or it takes the file for one
   // to link. (CMake tells it for C and C++ itself.)
   bool unknown_to_driver = false;
+};
+
+// A header name that several include directories hold, for the record.
+struct HeldTwice {
+  std::string name;                      // as the first of them spells it
+  std::vector<std::string> directories;  // in include order: an #include finds the first
+  bool reached = false;                  // an #include of the target finds it
 };
 
 // A directory or file left out, and why, for the record.
@@ -82,10 +104,20 @@ struct Selection {
   // to one): what an #include finds there only the disk can say.
   std::vector<std::string> unwalked;
   std::vector<LeftOut> left_out;
+  // Without FOLLOW_INCLUDES: header names held by several include
+  // directories, those an #include reaches first (where that is known),
+  // then by name.
+  std::vector<HeldTwice> held_twice;
   std::vector<std::string> warnings;
   // What fails the configure; nothing else counts once there is one.
   std::vector<std::string> errors;
 };
+
+// Why a path cannot be handed on exactly, or nullptr: what CMake cannot be
+// told (block.h's cmake_cannot_read), and a line break, which the build
+// files of Ninja and Makefiles cannot hold (a CR breaks them; Ninja reads
+// "nl\nx" as "nlx", so a configure dependency of that name never changes).
+const char* path_trouble(std::string_view path, PathStyle style);
 
 // Whether `a` comes before `b` in path order: name by name, so that a
 // directory comes before everything beneath it and "a/b" before "a b".
@@ -95,10 +127,20 @@ bool path_less(std::string_view a, std::string_view b);
 // spaces; after 40 of them, how many more there are.
 std::string listed_lines(const std::vector<std::string>& items);
 
-// What a regular expression given as an EXCLUDE pattern likely meant, as a
-// pattern ("^bootloaders(/|$)" gives "/bootloaders/"), or "" if `pattern`
-// does not look like one: "^" first, "$" last, "(...|...)" or ".*".
-std::string pattern_for_regular_expression(std::string_view pattern);
+// What an EXCLUDE line that looks like a regular expression says, by its
+// text alone: `looks` when, outside escapes and bracket expressions, it has
+// "^" first (after a "!"), "$" last, "(...|...)", or ".*" inside a name
+// (".*.swp", git's line for vim's swap files, and "build.*" are patterns).
+// `likely` is the pattern it likely meant ("^bootloaders(/|$)" gives
+// "/bootloaders/"; "" where none says it), and `as_git_reads` the line
+// spelt so that git reads it as it reads the line and it looks like no
+// expression: "\^", "[$]", "[(]", "[)]", "[.]*".
+struct RegularExpressionLook {
+  bool looks = false;
+  std::string likely;
+  std::string as_git_reads;
+};
+RegularExpressionLook regular_expression_look(std::string_view line);
 
 // Takes the walk's directories and entries, and chooses.
 class Selector {
@@ -124,6 +166,7 @@ class Selector {
   struct Findings;
 
   std::string shown(std::string_view path) const;
+  const char* header_trouble(const std::string& path, EntryKind kind, PathStyle style) const;
   void note_matches(std::string_view path, bool is_directory);
   int decide(std::string_view path, bool is_directory);
 
@@ -134,7 +177,7 @@ class Selector {
   std::vector<std::string> include_directories(std::vector<bool> holds_other) const;
   void put_first(Selection& selection, const std::vector<std::string>& include) const;
   void report_unmatched_excludes(Selection& selection) const;
-  static void report_files(Selection& selection, const Findings& findings);
+  void report_files(Selection& selection, const Findings& findings) const;
   void report_names_held_twice(Selection& selection) const;
 
   SelectOptions options_;

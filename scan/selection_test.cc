@@ -299,6 +299,33 @@ TEST(Selector, TakesSourcesBySuffixAndKind) {
       << unknown;
 }
 
+// A directory of an IDE's build output (object files beside a makefile or
+// dependency files) is named, the topmost of a tree of them, with the
+// EXCLUDE argument that leaves it out; it is still walked.
+TEST(Selector, NamesAnIdesBuildOutput) {
+  Tree tree = tree_of({"main.c", "Debug/makefile", "Debug/main.o", "Debug/main.d",
+                       "Debug/Core/Src/stm32.o", "Debug/Core/Src/stm32.d",
+                       "Debug/Core/Src/stm32.su", "Release/objects.list", "lib/prebuilt.o",
+                       "out/x.OBJ", "out/x.d", "we*ird [1]/a.o", "we*ird [1]/Makefile", "bin/a.d"});
+  Selection selection = select(tree, {});
+  std::string warnings = all_warnings(selection);
+  EXPECT_NE(warnings.find("look like an IDE's build output"), std::string::npos) << warnings;
+  for (const char* named :
+       {"\n  /w/t/Debug/  (EXCLUDE \"/Debug/\")\n", "\n  /w/t/out/  (EXCLUDE \"/out/\")\n",
+        "\n  /w/t/we*ird [1]/  (EXCLUDE \"/we\\\\*ird \\\\[1]/\")\n"}) {
+    EXPECT_NE(warnings.find(named), std::string::npos) << named << warnings;
+  }
+  for (const char* unnamed : {"/w/t/Debug/Core", "/w/t/Release", "/w/t/lib", "/w/t/bin"}) {
+    EXPECT_EQ(warnings.find(unnamed), std::string::npos) << unnamed << warnings;
+  }
+  EXPECT_NE(std::find(selection.directories.begin(), selection.directories.end(), "Debug/Core/Src"),
+            selection.directories.end());
+  // The line given leaves it out, and the warning goes.
+  SelectOptions options;
+  options.exclude = {"/Debug/", "/out/", "/we\\*ird \\[1]/"};
+  EXPECT_EQ(all_warnings(select(tree, options)), "");
+}
+
 // Include directories: those that hold, or have beneath them, anything but
 // sources and directories kept; FIRST puts some first.
 TEST(Selector, IncludeDirectoriesAreWhereAnIncludeCanFindSomething) {
@@ -320,6 +347,14 @@ TEST(Selector, IncludeDirectoriesAreWhereAnIncludeCanFindSomething) {
        {"chip/", "/bsp/*/"},
        false,
        {"bsp/chip", "bsp/board", "", "bsp", "lib", "lib/Inc", "other", "proto", "proto/msg"}},
+      {"first, with the directories beneath",
+       {"/bsp/", "proto"},
+       false,
+       {"bsp", "bsp/board", "bsp/chip", "proto", "proto/msg", "", "lib", "lib/Inc", "other"}},
+      {"first, of the directories beneath those that are include directories",
+       {"lib/"},
+       false,
+       {"lib", "lib/Inc", "", "bsp", "bsp/board", "bsp/chip", "other", "proto", "proto/msg"}},
       {"all",
        {},
        true,
@@ -333,6 +368,12 @@ TEST(Selector, IncludeDirectoriesAreWhereAnIncludeCanFindSomething) {
     options.all_include_directories = c.all;
     EXPECT_EQ(select(tree, options).include_directories, c.include);
   }
+  // A pattern whose directories an earlier one took matched all the same.
+  SelectOptions taken;
+  taken.first = {"bsp/", "bsp/chip/"};
+  Selection both = select(tree, taken);
+  EXPECT_EQ(both.include_directories[2], "bsp/chip");
+  EXPECT_EQ(all_warnings(both), "");
   SelectOptions options;
   options.first = {"!bsp/", "nowhere/"};
   Selection refused = select(tree, options);
@@ -391,29 +432,115 @@ TEST(Selector, NamesHeadersHeldTwice) {
   }
 }
 
-// A regular expression given as a pattern (release 0.1 took them) matches
-// nothing and fails the configure, with the pattern it likely meant.
-TEST(Selector, RegularExpressionsAmongThePatternsFail) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"^bootloaders(/|$)", "/bootloaders/"},
-      {"^docs/.*", "/docs/"},
-      {"_template\\.c$", "_template.c"},
-      {".*_test\\.c", "*_test.c"},
-      {"^(a|b)/", ""},
-      {"plain/", ""},
-      {"*.c", ""},
-  };
-  for (const auto& [pattern, likely] : rows) {
-    SCOPED_TRACE(pattern);
-    EXPECT_EQ(pattern_for_regular_expression(pattern), likely);
+// Cut short in name order, the report of names held twice showed names no
+// source includes: with more than it lists, those an #include reaches come
+// first, and the warning says where all of them are.
+TEST(Selector, NamesHeldTwiceThatAnIncludeReachesComeFirst) {
+  std::vector<std::string> paths = {"main.c"};
+  for (int i = 0; i < 45; ++i) {
+    std::string name = "drv" + std::to_string(10 + i) + ".h";
+    paths.push_back("a/" + name);
+    paths.push_back("b/" + name);
   }
-  SelectOptions options;
-  options.exclude = {"^bootloaders(/|$)", "main.c"};
-  Selection selection = select(tree_of({"bootloaders/b.c", "main.c"}), options);
-  ASSERT_EQ(selection.errors.size(), 1u);
-  EXPECT_NE(selection.errors[0].find("^bootloaders(/|$)  (as a pattern, perhaps: /bootloaders/)"),
-            std::string::npos)
-      << selection.errors[0];
+  paths.push_back("a/platform_def.h");
+  paths.push_back("b/platform_def.h");
+  Tree tree = tree_of(paths);
+  struct Case {
+    const char* name;
+    bool known;
+    const char* listed_first;
+  };
+  for (const Case& c : {Case{"reached first", true, "platform_def.h"},
+                        Case{"by name where nothing says", false, "drv10.h"}}) {
+    SCOPED_TRACE(c.name);
+    SelectOptions options;
+    options.record = "/w/b/fernwright/app.txt";
+    int asked = 0;
+    if (c.known) {
+      options.headers_reached = [&](const Selection& chosen) {
+        ++asked;
+        EXPECT_EQ(chosen.include_directories, (std::vector<std::string>{"", "a", "b"}));
+        return std::vector<std::string>{"a/platform_def.h"};
+      };
+    }
+    Selection selection = select(tree, options);
+    ASSERT_EQ(selection.held_twice.size(), 46u);
+    EXPECT_EQ(selection.held_twice[0].name, c.listed_first);
+    EXPECT_EQ(selection.held_twice[0].reached, c.known);
+    EXPECT_EQ(asked, c.known ? 1 : 0);
+    std::string warnings = all_warnings(selection);
+    EXPECT_NE(warnings.find(std::string(":\n  ") + c.listed_first + " in 2 directories"),
+              std::string::npos)
+        << warnings;
+    EXPECT_EQ(warnings.find("those an #include reaches first") != std::string::npos, c.known);
+    EXPECT_NE(warnings.find("all 46 are in /w/b/fernwright/app.txt"), std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("... and 6 more"), std::string::npos) << warnings;
+  }
+  // Not asked where the warning lists them all.
+  SelectOptions few;
+  few.headers_reached = [](const Selection&) {
+    ADD_FAILURE() << "asked";
+    return std::vector<std::string>{};
+  };
+  EXPECT_EQ(select(tree_of({"a/x.h", "b/x.h"}), few).held_twice.size(), 1u);
+}
+
+// An EXCLUDE line that looks like a regular expression (release 0.1 took
+// them) is read as git reads it, and named in a warning by its text alone,
+// with the pattern it likely meant and the same line spelt as git reads it:
+// the same warning whether it matches a file of the moment or not, and no
+// failure.
+TEST(Selector, RegularExpressionsAmongThePatternsAreNamedByTheirText) {
+  struct Row {
+    const char* line;
+    bool looks;
+    const char* likely;
+    const char* as_git_reads;
+  };
+  const Row rows[] = {
+      {"^bootloaders(/|$)", true, "/bootloaders/", "\\^bootloaders[(]/|$[)]"},
+      {"^docs/.*", true, "/docs/", "\\^docs/.*"},
+      {"_template\\.c$", true, "_template.c", "_template\\.c[$]"},
+      {"src/test.*\\.c", true, "src/test*.c", "src/test[.]*\\.c"},
+      {"^(a|b)/", true, "", "\\^[(]a|b[)]/"},
+      {"!^keep/", true, "!/keep/", "!\\^keep/"},
+      // Patterns that only look alike.
+      {".*.swp", false, "", ""},
+      {"build.*", false, "", ""},
+      {"*.*", false, "", ""},
+      {"docs/.*/", false, "", ""},
+      {"[(]a|b[)]", false, "", ""},
+      {"cost\\$", false, "", ""},
+      {"\\^x", false, "", ""},
+      {"plain/", false, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    RegularExpressionLook look = regular_expression_look(row.line);
+    EXPECT_EQ(look.looks, row.looks);
+    EXPECT_EQ(look.likely, row.likely);
+    EXPECT_EQ(look.as_git_reads, row.as_git_reads);
+  }
+  // Whether it matches or not, the same warning and no error; the line
+  // itself leaves out what git's reading of it matches.
+  for (const char* tree : {"src/b.c", "^bootloaders(/|$)"}) {
+    SCOPED_TRACE(tree);
+    SelectOptions options;
+    options.exclude = {"^bootloaders(/|$)"};
+    Selection selection = select(tree_of({"bootloaders/b.c", tree}), options);
+    EXPECT_TRUE(selection.errors.empty());
+    ASSERT_EQ(selection.warnings.size(), 1u) << all_warnings(selection);
+    EXPECT_NE(selection.warnings[0].find(
+                  "\n  ^bootloaders(/|$)  (as a pattern, perhaps /bootloaders/; as git reads it, "
+                  "\\^bootloaders[(]/|$[)])"),
+              std::string::npos)
+        << selection.warnings[0];
+    std::vector<std::string> sources = sources_of(selection);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), "bootloaders/b.c"), sources.end());
+    EXPECT_EQ(left_out_of(selection),
+              std::vector<std::string>(*tree == '^' ? 1 : 0, "^bootloaders(/|$)"));
+  }
 }
 
 // Paths CMake cannot be told exactly fail where they would reach CMake, and
@@ -432,8 +559,11 @@ TEST(Selector, PathsCMakeCannotBeToldFailWhereTheyAreTaken) {
       {"'$<' in a source", {"$<1:x>.c"}, {}, false, true},
       {"a '\\' on POSIX", {"a\\b/c.c"}, {}, false, true},
       {"a header that no list holds", {"x;y.h"}, {}, false, false},
+      {"a line feed in a directory", {"nl\nx/a.c"}, {}, false, true},
+      {"a CR LF in a directory of headers alone", {"inc\r\nx/a.h"}, {}, false, true},
+      {"a CR in a source", {"cr\rx.c"}, {}, false, true},
       {"inside an excluded directory",
-       {"vendor/x;y.c", "vendor/trail./a.c"},
+       {"vendor/x;y.c", "vendor/trail./a.c", "vendor/nl\nx/a.c"},
        {"vendor/"},
        true,
        false},
@@ -447,6 +577,43 @@ TEST(Selector, PathsCMakeCannotBeToldFailWhereTheyAreTaken) {
     options.exclude = c.exclude;
     Selection selection = select(tree_of(c.tree), options);
     EXPECT_EQ(!selection.errors.empty(), c.fails);
+  }
+  // The message shows a line break as an escape, not as the end of a line.
+  Selection broken = select(tree_of({"inc\r\nx/a.h"}), {});
+  ASSERT_EQ(broken.errors.size(), 1u);
+  EXPECT_NE(broken.errors[0].find("/w/t/inc\\r\\nx/ (the build files of Ninja and Makefiles "
+                                  "cannot hold a line break in a path)"),
+            std::string::npos)
+      << broken.errors[0];
+}
+
+// Headers CMake would not find as a target's sources, where it would fail
+// the configure though nothing includes them, are left out, named in a
+// warning and in the record; the others stay.
+TEST(Selector, HeadersCMakeWouldNotFindAreLeftOutAndNamed) {
+  Tree tree = tree_of({"ok.h", "win\\path.h", "cr\r\nx.h", "x;y.h", "locked.h", "dir/in.h"});
+  tree[""].push_back(file("dangling.h", EntryKind::link_to_other));
+  tree[""].push_back(file("linked.h", EntryKind::link_to_regular));
+  SelectOptions options;
+  options.cmake_finds = [](const std::string& path) { return path != "locked.h"; };
+  Selection selection = select(tree, options);
+  EXPECT_TRUE(selection.errors.empty());
+  EXPECT_EQ(selection.headers, (std::vector<std::string>{"dir/in.h", "linked.h", "ok.h"}));
+  std::map<std::string, std::string> reasons;
+  for (const LeftOut& left : selection.left_out) {
+    reasons[left.path] = left.reason;
+  }
+  EXPECT_EQ(reasons["dangling.h"], "a link to no file");
+  EXPECT_EQ(reasons["locked.h"], "unreadable");
+  EXPECT_EQ(reasons["win\\path.h"], "CMake would turn its '\\' into '/'");
+  EXPECT_EQ(reasons["cr\r\nx.h"],
+            "the build files of Ninja and Makefiles cannot hold a line break in a path");
+  EXPECT_EQ(reasons["x;y.h"], "CMake would split it at ';' into several paths");
+  std::string warnings = all_warnings(selection);
+  for (const char* named :
+       {"  /w/t/dangling.h (a link to no file)\n", "  /w/t/locked.h (unreadable)\n",
+        "  /w/t/win\\path.h (", "  /w/t/cr\\r\\nx.h (", "  /w/t/x;y.h ("}) {
+    EXPECT_NE(warnings.find(named), std::string::npos) << named << "\n" << warnings;
   }
 }
 

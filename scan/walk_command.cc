@@ -27,9 +27,27 @@ namespace {
 // POSIX: a Windows real path has no '\\', and a name of the top that ends
 // in '.' is not looked for.)
 std::string top_trouble(const std::string& top) {
-  if (cmake_cannot_read<char>(top, PathStyle::posix) != nullptr) {
-    return "CMake cannot be told the path '" + top +
-           "' exactly (it holds ';', '\\', '$<' or '[' and ']' that do not pair up)";
+  if (const char* reason = path_trouble(top, PathStyle::posix)) {
+    return "CMake cannot be told the path '" + display_text(top) + "' exactly: " + reason;
+  }
+  return "";
+}
+
+// Why CMake could not make the build step the walk needs (the check of a
+// followed walk's #include lines) in the build directory the request's
+// files lie in, or "": CMake lists a custom target's sources there (its
+// ".rule" files) as a CMake list, which a '[' without its ']' merges into
+// "Cannot find source file: .../x.rule;.../y.rule".
+std::string build_step_trouble(const WalkRequest& request, const WalkOptions& options) {
+  if (!options.follow_includes || request.state.empty()) {
+    return "";
+  }
+  std::string build = parent_of(parent_of(request.state));
+  if (const char* reason = cmake_list_cannot_hold<char>(build)) {
+    return "CMake cannot make the build step of FOLLOW_INCLUDES in '" + display_text(build) +
+           "': " + reason +
+           " (CMake lists a custom target's files there); configure in a build "
+           "directory without them, or walk without FOLLOW_INCLUDES";
   }
   return "";
 }
@@ -40,6 +58,10 @@ std::string top_trouble(const std::string& top) {
 // the walk itself could not go on.
 bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::string& top,
                      Selection& selection, Error& error) {
+  if (std::string trouble = top_name_trouble(request.top, k_windows); !trouble.empty()) {
+    selection.errors.push_back(trouble);
+    return true;
+  }
   std::string reason;
   if (!real_directory_path(request.top, top, reason)) {
     selection.errors.push_back(reason);
@@ -69,6 +91,33 @@ bool walk_and_select(const WalkRequest& request, WalkOptions& options, std::stri
   // in the build tree (FetchContent's _deps/<name>-src) is taken whole.
   relative_below(top, build, options.select.build_directory);
   options.select.top = top;
+  options.select.cmake_finds = [top](const std::string& path) {
+    return cmake_finds_file(absolute(top, path));
+  };
+  options.select.record = request.record;
+  // The headers the #include lines reach, for a report of names held twice
+  // that is cut short: without FOLLOW_INCLUDES nothing else reads them.
+  std::vector<std::string> definitions = options.compile_definitions;
+  definitions.insert(definitions.end(), request.definitions.begin(), request.definitions.end());
+  options.select.headers_reached = [top, definitions](const Selection& chosen) {
+    FollowInput input;
+    for (const Source& source : chosen.sources) {
+      input.sources.push_back(source.path);
+      if (source.unknown_to_driver) {
+        input.assembler_with_cpp.push_back(source.path);
+      }
+    }
+    input.candidates = chosen.include_directories;
+    input.compile_definitions = definitions;
+    input.platform = k_host_platform;
+    WalkedTreeFiles files(top, chosen.directories, chosen.files, chosen.unwalked,
+                          k_names_fold_case);
+    std::vector<std::string> reached;
+    for (const FoundThroughDirectory& found : follow_includes(input, files).found) {
+      reached.push_back(found.file);
+    }
+    return reached;
+  };
   Selector selector(options.select);
   if (!walk_into(top, selector, reason)) {
     error = Error{reason};
@@ -154,6 +203,16 @@ std::string record_text(const std::string& top, const Selection& selection,
   out += "# left out\n";
   for (const LeftOut& left : selection.left_out) {
     out += display_text(left.reason) + "\t" + display_text(left.path) + "\n";
+  }
+  if (!selection.held_twice.empty()) {
+    out += "# header names in several include directories, each with them in include order\n";
+    for (const HeldTwice& held : selection.held_twice) {
+      out += "held\t" + display_text(held.name);
+      for (const std::string& directory : held.directories) {
+        out += "\t" + display_text(directory.empty() ? "." : directory);
+      }
+      out += "\n";
+    }
   }
   return out;
 }
@@ -300,6 +359,14 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
     }
     return true;
   }
+  if (std::string trouble = build_step_trouble(request, options); !trouble.empty()) {
+    refused.refused = trouble;
+    if (!write_whole_file(answer_path, walk_answer_text(refused), reason)) {
+      error = Error{reason};
+      return false;
+    }
+    return true;
+  }
   options.select.fold_case = k_names_fold_case;
   options.select.report_names_held_twice = !options.follow_includes;
   options.select.windows_names = k_windows;
@@ -332,6 +399,34 @@ bool run_walk(const std::string& request_path, const std::string& answer_path, E
     return false;
   }
   return true;
+}
+
+std::string top_name_trouble(const std::string& path, bool windows) {
+  if (!windows) {
+    return "";
+  }
+  std::size_t end = path.size();
+  while (end > 0 && path[end - 1] == '/') {
+    --end;
+  }
+  for (std::size_t begin = 0; begin < end;) {
+    std::size_t slash = std::min(path.find('/', begin), end);
+    std::string_view name(path.data() + begin, slash - begin);
+    bool last = slash == end;
+    if (!name.empty() && name != "." && name != ".." &&
+        (name.back() == '.' || (last && name.back() == ' '))) {
+      std::string kept(name);
+      while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) {
+        kept.pop_back();
+      }
+      return "'" + path + "': Windows drops the '" + std::string(1, name.back()) +
+             "' that ends the name '" + std::string(name) + "', so the walk would take " +
+             (kept.empty() ? "another directory" : "'" + kept + "'") +
+             " or none instead; rename the directory";
+    }
+    begin = slash + 1;
+  }
+  return "";
 }
 
 bool is_file_system_root(const std::string& path, bool windows) {

@@ -1,7 +1,7 @@
 // fernwright_add_directories() under a real CMake where the case needs C++:
 // a tree whose every entry and time is compared before and after, with the
-// tool run by hand at the same time; a top another user cannot list; a top
-// directly below the root. The names CMake could misread are folders in
+// tool run by hand at the same time; a header and a top another user
+// cannot read; a top directly below the root. The names CMake could misread are folders in
 // cmake_cases/safety/.
 
 #include <gtest/gtest.h>
@@ -56,6 +56,21 @@ void expect_seen(const CMakeProject& project, const std::string& build,
   std::vector<std::string> sources = project.sources("t0", build);
   EXPECT_EQ(sorted(directories), sorted(tree.first)) << "seen:\n" << shown(directories);
   EXPECT_EQ(sorted(sources), sorted(tree.second)) << "seen:\n" << shown(sources);
+}
+
+// The package in `dir`, where an unprivileged user can reach it: a copy of
+// fernwright-scan and of the helpers, and a config that imports it.
+void write_package(const std::string& dir) {
+  make_directories(dir);
+  ASSERT_EQ(run_program({"cp", scan_path(), dir + "/fernwright-scan"}, "/").status, 0);
+  write_file(dir + "/fernwright-helpers.cmake",
+             read_file(source_dir() + "/cmake/fernwright-helpers.cmake").value_or(""));
+  write_file(dir + "/fernwrightConfig.cmake",
+             "add_executable(fernwright::scan IMPORTED)\n"
+             "set_target_properties(fernwright::scan PROPERTIES IMPORTED_LOCATION \"" +
+                 dir +
+                 "/fernwright-scan\")\n"
+                 "include(\"${CMAKE_CURRENT_LIST_DIR}/fernwright-helpers.cmake\")\n");
 }
 
 // `top`'s modification time, and every entry beneath it but those under
@@ -152,6 +167,51 @@ TEST(CMakeSafety, AConfigureWritesNothingInTheTreeAndAHandRunChangesNothingItTak
   ASSERT_TRUE(read_file(project / "fernwright.txt").has_value());
 }
 
+// A header the configuring user cannot read, included by nothing: CMake
+// would take it for one that is not there and fail the configure; it is
+// left out, named in a warning and in the record, and the program builds
+// under Ninja and Makefiles. (The other names CMake would not find are a
+// folder: cmake_cases/safety/names-that-commands-could-misread-are-taken-as-they-are.)
+TEST(CMakeSafety, AHeaderTheUserCannotReadIsLeftOutAndNamed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the configure as a user that cannot read the header";
+  }
+  for (const char* generator : {"Ninja", "Unix Makefiles"}) {
+    SCOPED_TRACE(generator);
+    TempDir temp;
+    std::string project = temp / "project";
+    write_file((make_directories(project + "/fw"), project + "/fw/main.c"),
+               "int main(void) { return 0; }\n");
+    write_file(project + "/fw/locked.h", "\n");
+    write_file(project + "/CMakeLists.txt",
+               "cmake_minimum_required(VERSION 3.20)\nproject(app LANGUAGES C)\n"
+               "find_package(fernwright CONFIG REQUIRED)\nadd_executable(app)\n"
+               "fernwright_add_directories(app fw)\n");
+    std::string package = temp / "package";
+    write_package(package);
+    make_directories(temp / "home");
+    give_tree(temp.path(), k_nobody, k_nogroup);
+    chmod((project + "/fw/locked.h").c_str(), 0);
+    RunOptions as_user;
+    as_user.unprivileged = true;
+    as_user.environment = {"HOME=" + temp / "home"};
+    std::string build = project + "/build";
+    RunResult configured =
+        run_cmake({"-S", project, "-B", build, "-G", generator, "-Dfernwright_DIR=" + package},
+                  project, as_user);
+    if (configured.could_not_switch_user) {
+      GTEST_SKIP() << "could not switch to the unprivileged user";
+    }
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    EXPECT_NE(flat(configured.err).find(project + "/fw/locked.h (unreadable)"), std::string::npos)
+        << configured.err;
+    std::string record = read_file(build + "/fernwright/app.txt").value_or("");
+    EXPECT_NE(record.find("\nunreadable\tlocked.h\n"), std::string::npos) << record;
+    RunResult built = run_cmake({"--build", build}, project, as_user);
+    EXPECT_EQ(built.status, 0) << built.out << built.err;
+  }
+}
+
 // A top that cannot be listed fails the configure, saying so, instead of
 // giving the target nothing.
 TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
@@ -165,19 +225,8 @@ TEST(CMakeSafety, ATopThatCannotBeListedFailsTheConfigure) {
   fill_with_sources(top);
   make_directories(temp / "home");
   project.write("CMakeLists.txt", lists("top"));
-  // The package, where the unprivileged user can reach it: a copy of
-  // fernwright-scan and of the helpers, and a config that imports it.
   std::string package = temp / "package";
-  make_directories(package);
-  ASSERT_EQ(run_program({"cp", scan_path(), package + "/fernwright-scan"}, "/").status, 0);
-  write_file(package + "/fernwright-helpers.cmake",
-             read_file(source_dir() + "/cmake/fernwright-helpers.cmake").value_or(""));
-  write_file(package + "/fernwrightConfig.cmake",
-             "add_executable(fernwright::scan IMPORTED)\n"
-             "set_target_properties(fernwright::scan PROPERTIES IMPORTED_LOCATION \"" +
-                 package +
-                 "/fernwright-scan\")\n"
-                 "include(\"${CMAKE_CURRENT_LIST_DIR}/fernwright-helpers.cmake\")\n");
+  write_package(package);
   give_tree(temp.path(), k_nobody, k_nogroup);
   chmod(top.c_str(), 0300);
   RunOptions options;

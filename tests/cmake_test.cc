@@ -1,7 +1,8 @@
 // A real CMake reading the tool's file and running the helpers, where the
 // case needs C++: what is expected depends on the order the file system
-// lists a tree in, or two configures run at once. The other cases are
-// folders in cmake_cases/tool/ and cmake_cases/helper/.
+// lists a tree in, or two configures run at once (of two build directories
+// or of one). The other cases are folders in cmake_cases/tool/ and
+// cmake_cases/helper/.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,55 @@ TEST(CMakeHelper, TwoConfiguresAtOnceBothGetEverything) {
       EXPECT_EQ(results[b].status, 0) << results[b].err;
       EXPECT_EQ(project.sources("app", builds[b]).size(), 300u);
       EXPECT_EQ(project.includes("app", builds[b]).size(), 301u);
+    }
+  }
+}
+
+// One build directory configured twice at the same moment (an IDE's
+// configure and a terminal's), each leaving out another part of the tree:
+// both succeed, each gets what it asked for, and the state the helper left
+// for the build is the one of the build files written last.
+TEST(CMakeHelper, TwoConfiguresOfOneBuildDirectoryAtOnceEachGetTheirOwn) {
+  TempDir temp;
+  CMakeProject project(temp / "project");
+  for (const std::string part : {"a", "b"}) {
+    project.write("fw/" + part + "/" + part + ".c", "");
+    project.write("fw/" + part + "/" + part + ".h", "");
+  }
+  project.write("CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.20)
+project(app LANGUAGES C)
+find_package(fernwright CONFIG REQUIRED)
+add_executable(app)
+fernwright_add_directories(app fw EXCLUDE "${LEAVE_OUT}/")
+get_target_property(sources app SOURCES)
+string(REPLACE "${CMAKE_CURRENT_SOURCE_DIR}/fw/" "" sources "${sources}")
+file(WRITE "${CMAKE_BINARY_DIR}/without-${LEAVE_OUT}.src" "${sources}")
+)");
+  auto configure_without = [&](const std::string& part) {
+    return project.configure({"-DLEAVE_OUT=" + part});
+  };
+  ASSERT_EQ(configure_without("a").status, 0);
+  std::string build = project / "build";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunResult results[2];
+    std::thread other([&] { results[1] = configure_without("b"); });
+    results[0] = configure_without("a");
+    other.join();
+    for (const RunResult& result : results) {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+    }
+    EXPECT_EQ(read_file(build + "/without-a.src").value_or(""), "b/b.c;b/b.h");
+    EXPECT_EQ(read_file(build + "/without-b.src").value_or(""), "a/a.c;a/a.h");
+    // The include directory the build files compile with is the state's.
+    std::string ninja = read_file(build + "/build.ninja").value_or("");
+    std::string state = read_file(build + "/fernwright/app.state").value_or("");
+    for (const std::string part : {"a", "b"}) {
+      bool in_build = ninja.find("-I" + project / "fw/" + part) != std::string::npos;
+      bool in_state = state.find("\ninclude " + part + "\n") != std::string::npos;
+      EXPECT_EQ(in_build, in_state)
+          << part << " in the build files: " << in_build << ", in the state:\n"
+          << state;
     }
   }
 }

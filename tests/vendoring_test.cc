@@ -1,13 +1,14 @@
 // fernwright vendored into a project where the case needs C++: CMake's
-// environment variables meant for the project, one a row, and a release
-// tarball made and hashed for FetchContent. The other vendoring cases are
-// folders in cmake_cases/vendored/.
+// environment variables meant for the project, one a row, a release
+// tarball made and hashed for FetchContent, and two configures at once.
+// The other vendoring cases are folders in cmake_cases/vendored/.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmake_project.h"
@@ -85,6 +86,27 @@ TEST(Vendored, TheProjectsEnvironmentDoesNotReachTheHostBuild) {
   }
   RunResult left = run_program({"find", destdir, "-mindepth", "1"}, temp.path());
   EXPECT_EQ(left.out, "");
+}
+
+// Two configures of one build directory at the same moment (an IDE's and a
+// terminal's) build fernwright for this machine in one place: one waits for
+// the other, and neither fails.
+TEST(Vendored, TwoConfiguresOfOneBuildDirectoryAtOnceBothSucceed) {
+  TempDir temp;
+  CMakeProject project(temp / "project");
+  write_vendoring_project(project, "add_subdirectory([==[" + source_dir() + "]==] fernwright)\n");
+  ASSERT_EQ(project.configure().status, 0);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunResult results[2];
+    std::thread other([&] { results[1] = project.configure(); });
+    results[0] = project.configure();
+    other.join();
+    for (const RunResult& result : results) {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+    }
+    EXPECT_EQ(read_file(project / "build/seen.txt"), seen_when_built(project, "fernwright"));
+  }
 }
 
 // The documentation's FetchContent snippet, from a release tarball of the sources

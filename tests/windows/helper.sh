@@ -407,6 +407,24 @@ test_trailing_dot() {
   expect_output "trailing dot" "  $f/kept/w./ (CMake for Windows would drop the '.'"
 }
 
+# A top whose name ends in a space or a '.', beside a folder of the name
+# without it, is refused saying why: Win32 drops them, and the walk took
+# the other folder's sources. Without such a folder, the same refusal.
+test_top_name_win32_cuts() {
+  local project=$work/cut
+  mkdir -p "$project/fw/other" "$project/fw /mine" "$project/fw./mine" "$project/alone. "
+  touch "$project/fw/other/wrong.c" "$project/fw /mine/right.c" "$project/fw./mine/right.c"
+  local top
+  for top in "fw " "fw." "alone. "; do
+    may_fail=1 configure "top '$top'" "$project" "$top" &&
+      fail "top '$top': the configure passed"
+    expect_output "top '$top'" "Windows drops the '${top: -1}' that ends the name '$top'"
+    if grep -q 'wrong\.c' "$work/sources"; then
+      fail "top '$top': the target took the other folder's wrong.c"
+    fi
+  done
+}
+
 # A top directly below a drive's root, which is also the project with its
 # build directory inside: one separator after the drive, and the hidden, the
 # EXCLUDEd and the build directory still left out. The drive's root itself
@@ -459,7 +477,8 @@ test_vendored_with_given_programs() {
 
 echo "CMake for Windows: $cmake_exe"
 run_cases package_and_tree suffix_case exclude_folds_case command_line_in_units japanese_top \
-  trailing_space_dependency trailing_dot drive_root vendored_with_given_programs -- "$@"
+  trailing_space_dependency trailing_dot top_name_win32_cuts drive_root \
+  vendored_with_given_programs -- "$@"
 status=$?
 if [ "$failures" -ne 0 ]; then
   echo "FAIL: the setup before the cases (above)"

@@ -1,0 +1,1 @@
+#define X from_b

@@ -1,0 +1,3 @@
+#include "x.h"
+int X(void) { return 0; }
+int main(void) { return X(); }

@@ -1,0 +1,2 @@
+#include "platform_def.h"
+int main(void) { return 0; }
