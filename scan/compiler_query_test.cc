@@ -666,6 +666,9 @@ TEST_F(RealCompilers, SearchAsTheyDo) {
   // Once per distinct compiler, language and view arguments.
   std::set<std::vector<std::string>> questions;
   for (const Case& row : cases) {
+    if (!is_file_on_disk(row.program.path)) {
+      continue;  // its rows were not run
+    }
     CompileArguments compile_line{line(row.line), row.sysroot.empty() ? "" : line(row.sysroot)[0]};
     std::vector<std::string> question;
     std::string error;
@@ -786,6 +789,9 @@ TEST_F(RealCompilers, ReadForcedIncludesInTheirOrder) {
   CompilerViews views(top_ + "/cache", host_compiler_system());
   for (Program program : {k_gcc, k_clang}) {
     SCOPED_TRACE(program.path);
+    if (!have(program.path)) {
+      continue;
+    }
     CompilerProgram compiler_program = compiler(program.path, program.style);
     Preprocessing model;
     std::string error;
